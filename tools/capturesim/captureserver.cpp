@@ -1,0 +1,353 @@
+#include "tools/capturesim/captureserver.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <chrono>
+
+namespace {
+
+const char kLeadingByte = 0;
+constexpr int kNameLength = 64;
+constexpr quint32 kCodecH264 = 0x68323634; // "h264"
+constexpr quint64 kConfigFlag = quint64(1) << 63;
+constexpr quint64 kKeyFrameFlag = quint64(1) << 62;
+// Fast mode keeps this much queued in the socket so the client never waits on us.
+constexpr qint64 kHighWater = 4 * 1024 * 1024;
+// Larger than any relay's 2 MiB receive buffer.
+constexpr int kOversizedPayload = 0x200000 + 0x80000;
+constexpr int kGarbageBytes = 4096;
+constexpr int kShortHeaderBytes = 40;
+constexpr int kSplitGapMs = 2;
+constexpr int kDeviceHeaderPieceGapMs = 30;
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray bigEndian64(quint64 value)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+qint64 steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+CaptureServer::CaptureServer(QVector<StreamPacket> packets, const CaptureServerOptions &options,
+                             QObject *parent)
+    : QObject(parent), m_packets(std::move(packets)), m_options(options)
+{
+    for (const StreamPacket &packet : m_packets)
+        m_frameCount += packet.config ? 0 : 1;
+    if (m_options.faultAfter < 0)
+        m_options.faultAfter = int(m_frameCount / 2);
+    if (m_options.fps <= 0)
+        m_options.fps = 60;
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CaptureServer::pump);
+}
+
+CaptureServer::~CaptureServer() = default;
+
+bool CaptureServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (!m_ownServer) {
+        m_ownServer = new QTcpServer(this);
+        serve(m_ownServer);
+    }
+    return m_ownServer->listen(address, port);
+}
+
+quint16 CaptureServer::port() const { return m_ownServer ? m_ownServer->serverPort() : 0; }
+
+void CaptureServer::serve(QTcpServer *server)
+{
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (server->hasPendingConnections())
+            serveConnection(server->nextPendingConnection());
+    });
+}
+
+void CaptureServer::serveConnection(QIODevice *connection)
+{
+    connection->setParent(this);
+    const bool wanted = !m_finished && (!m_video || (!m_options.raw && m_options.control && !m_control));
+    if (!wanted) {
+        connection->close();
+        connection->deleteLater();
+        return;
+    }
+    // The client never sends video data and its control messages are of no interest here.
+    connect(connection, &QIODevice::readyRead, connection, [connection] { connection->readAll(); });
+    if (auto *socket = qobject_cast<QAbstractSocket *>(connection)) {
+        connect(socket, &QAbstractSocket::disconnected, this, &CaptureServer::finish);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    } else {
+        connect(connection, &QIODevice::readChannelFinished, this, &CaptureServer::finish);
+        connect(connection, &QIODevice::aboutToClose, this, &CaptureServer::finish);
+    }
+
+    if (!m_video) {
+        m_video = connection;
+        connect(connection, &QIODevice::bytesWritten, this, [this] {
+            if (m_options.fast)
+                pump();
+        });
+        if (m_options.raw) {
+            startStream();
+            return;
+        }
+        write(QByteArray(1, kLeadingByte));
+        if (!m_options.control)
+            startStream();
+        return;
+    }
+    m_control = connection;
+    startStream();
+}
+
+CaptureFault CaptureServer::faultFromName(const QString &name, bool *ok)
+{
+    static const QHash<QString, CaptureFault> kFaults = {
+        {QStringLiteral("none"), CaptureFault::None},
+        {QStringLiteral("close-mid-stream"), CaptureFault::CloseMidStream},
+        {QStringLiteral("stall"), CaptureFault::Stall},
+        {QStringLiteral("split-header"), CaptureFault::SplitHeader},
+        {QStringLiteral("short-header"), CaptureFault::ShortHeader},
+        {QStringLiteral("oversized"), CaptureFault::Oversized},
+        {QStringLiteral("garbage"), CaptureFault::Garbage},
+    };
+    *ok = kFaults.contains(name);
+    return kFaults.value(name, CaptureFault::None);
+}
+
+const QByteArray &CaptureServer::stampUuid()
+{
+    // Any 16 bytes without two zero bytes in a row, so no emulation prevention is needed.
+    static const QByteArray kUuid = QByteArray::fromHex("7461766d2d73746d702d8a61c3e5f1b7");
+    return kUuid;
+}
+
+QByteArray CaptureServer::stampSei(qint64 nanoseconds)
+{
+    const QByteArray digits = QByteArray::number(nanoseconds, 16).rightJustified(16, '0');
+    QByteArray sei = QByteArray::fromHex("0000000106"); // start code, SEI
+    sei += char(5);                                       // user data unregistered
+    sei += char(stampUuid().size() + digits.size());
+    sei += stampUuid();
+    sei += digits;
+    sei += char(0x80); // rbsp trailing bits
+    return sei;
+}
+
+void CaptureServer::startStream()
+{
+    if (m_options.raw) {
+        m_streaming = true;
+        m_clock.start();
+        pump();
+        return;
+    }
+    writeHeaders();
+}
+
+void CaptureServer::writeHeaders()
+{
+    QSize size = m_options.size;
+    for (int i = 0; !size.isValid() && i < m_packets.size(); ++i)
+        size = m_packets.at(i).size;
+    QByteArray header = m_options.deviceName.toUtf8().left(kNameLength - 1);
+    header.append(QByteArray(kNameLength - header.size(), '\0'));
+    header += bigEndian32(kCodecH264);
+    header += bigEndian32(quint32(size.width()));
+    header += bigEndian32(quint32(size.height()));
+
+    const auto begin = [this] {
+        m_streaming = true;
+        m_clock.start();
+        pump();
+    };
+    switch (m_options.fault) {
+    case CaptureFault::ShortHeader:
+        write(header.left(kShortHeaderBytes));
+        return;
+    case CaptureFault::SplitHeader:
+        // Three pieces, far enough apart that a reader sees them in separate reads.
+        write(header.left(10));
+        QTimer::singleShot(kDeviceHeaderPieceGapMs, this, [this, header] { write(header.mid(10, 50)); });
+        QTimer::singleShot(2 * kDeviceHeaderPieceGapMs, this, [this, header, begin] {
+            write(header.mid(60));
+            begin();
+        });
+        return;
+    default:
+        write(header);
+        begin();
+    }
+}
+
+void CaptureServer::pump()
+{
+    while (!m_finished && m_streaming && !m_waitingRest) {
+        if (m_loop >= m_options.loops || m_packets.isEmpty()) {
+            // The clip is over: the phone's encoder would go on, we hang up.
+            m_streaming = false;
+            closeConnections();
+            return;
+        }
+        const bool frameNext = !current().config;
+        if (frameNext && !m_faultDone && m_framesSent == m_options.faultAfter) {
+            sendFault();
+            continue;
+        }
+        if (m_options.fast) {
+            if (m_video->bytesToWrite() >= kHighWater)
+                return; // bytesWritten brings us back
+        } else if (frameNext) {
+            const qint64 due = qint64(double(m_framesSent) * 1e9 / m_options.fps);
+            const qint64 wait = due - m_clock.nsecsElapsed();
+            if (wait > 0) {
+                m_timer.start(int((wait + 999999) / 1000000));
+                return;
+            }
+        }
+        sendPacket();
+    }
+}
+
+void CaptureServer::sendPacket()
+{
+    const StreamPacket &packet = current();
+    const bool skip = packet.config && packet.payload == m_lastConfig;
+    if (packet.config)
+        m_lastConfig = packet.payload;
+    QByteArray bytes;
+    if (!skip) {
+        const qint64 pts = qint64(double(m_framesSent) * 1e6 / m_options.fps);
+        bytes = wirePacket(packet, pts);
+    }
+    if (!packet.config)
+        ++m_framesSent;
+    if (++m_index == m_packets.size()) {
+        m_index = 0;
+        ++m_loop;
+    }
+    if (bytes.isEmpty())
+        return;
+    if (m_options.fault == CaptureFault::SplitHeader && !m_options.raw) {
+        // The 12-byte header reaches the socket in two writes, a moment apart.
+        write(bytes.left(5));
+        m_waitingRest = true;
+        QTimer::singleShot(kSplitGapMs, this, [this, rest = bytes.mid(5)] {
+            m_waitingRest = false;
+            write(rest);
+            pump();
+        });
+        return;
+    }
+    write(bytes);
+}
+
+QByteArray CaptureServer::wirePacket(const StreamPacket &packet, qint64 pts) const
+{
+    QByteArray payload;
+    if (m_options.stamp && !packet.config)
+        payload = stampSei(steadyNanoseconds());
+    payload += packet.payload;
+    if (m_options.raw)
+        return payload;
+    quint64 word = packet.config ? kConfigFlag : quint64(pts);
+    if (packet.keyFrame)
+        word |= kKeyFrameFlag;
+    return bigEndian64(word) + bigEndian32(quint32(payload.size())) + payload;
+}
+
+void CaptureServer::sendFault()
+{
+    m_faultDone = true;
+    switch (m_options.fault) {
+    case CaptureFault::CloseMidStream:
+        m_streaming = false;
+        closeConnections();
+        return;
+    case CaptureFault::Stall:
+        m_streaming = false;
+        return;
+    case CaptureFault::Oversized: {
+        // A filler-data unit: a decoder given it would skip it.
+        QByteArray payload = QByteArray::fromHex("000000010c");
+        payload.append(QByteArray(kOversizedPayload - payload.size() - 1, char(0xff)));
+        payload.append(char(0x80));
+        write(m_options.raw ? payload : bigEndian64(0) + bigEndian32(quint32(payload.size())) + payload);
+        return;
+    }
+    case CaptureFault::Garbage: {
+        QRandomGenerator random(20250302);
+        QByteArray bytes(kGarbageBytes, '\0');
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), kGarbageBytes / 4);
+        write(bytes);
+        m_streaming = false;
+        closeConnections();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CaptureServer::write(const QByteArray &bytes)
+{
+    if (!m_video)
+        return;
+    m_video->write(bytes);
+    if (!m_options.fast) {
+        if (auto *socket = qobject_cast<QAbstractSocket *>(m_video.data()))
+            socket->flush();
+    }
+}
+
+void CaptureServer::closeConnections()
+{
+    for (QIODevice *connection : {m_video.data(), m_control.data()}) {
+        if (!connection)
+            continue;
+        if (auto *socket = qobject_cast<QAbstractSocket *>(connection))
+            socket->disconnectFromHost(); // after what is queued has gone out
+        else
+            connection->close();
+    }
+    if (!m_video || !qobject_cast<QAbstractSocket *>(m_video.data()))
+        finish();
+}
+
+void CaptureServer::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_streaming = false;
+    m_timer.stop();
+    for (QIODevice *connection : {m_video.data(), m_control.data()}) {
+        if (auto *socket = qobject_cast<QAbstractSocket *>(connection))
+            socket->disconnectFromHost();
+        else if (connection)
+            connection->close();
+    }
+    emit finished();
+}
