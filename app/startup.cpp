@@ -2,6 +2,7 @@
 // scope and die in reverse order); LanguageTranslator and Config are process-wide instances.
 #include "app/startup.h"
 
+#include "adb/adbprocess.h"
 #include "app/languagetranslator.h"
 #include "app/loghandler.h"
 #include "config/config.h"
@@ -14,6 +15,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlEngine>
 
 namespace {
 
@@ -65,6 +67,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
+    qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
 
     const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
     QObject::connect(

@@ -1,0 +1,118 @@
+#include "adb/adboutput.h"
+
+#include "adb/jsonstring.h"
+
+#include <QRegularExpression>
+
+namespace adboutput {
+
+namespace {
+
+QStringList fields(const QString &line, const QString &separator)
+{
+    return line.split(separator, Qt::SkipEmptyParts);
+}
+
+// The text after `prefixLength` characters of the first match of `pattern`, or empty.
+QString afterFirstMatch(const QString &text, const QRegularExpression &pattern, int prefixLength)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured().mid(prefixLength) : QString();
+}
+
+} // namespace
+
+QStringList lines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n"));
+    return text.split(lineBreak, Qt::SkipEmptyParts);
+}
+
+QString devicesJson(const QString &text)
+{
+    QString json = QStringLiteral("{\"deviceList\":[");
+    bool first = true;
+    for (const QString &line : lines(text)) {
+        const QStringList parts = fields(line, QStringLiteral("\t"));
+        if (parts.size() != 2)
+            continue;
+        if (parts[1] != QLatin1String("device") && parts[1] != QLatin1String("unauthorized"))
+            continue;
+        if (!first)
+            json += QLatin1Char(',');
+        first = false;
+        json += QStringLiteral("{\"serial\":") + jsonString(parts[0]) + QStringLiteral(",\"state\":")
+                + jsonString(parts[1]) + QLatin1Char('}');
+    }
+    return json + QStringLiteral("]}");
+}
+
+QStringList readySerials(const QString &text)
+{
+    QStringList serials;
+    for (const QString &line : lines(text)) {
+        const QStringList parts = fields(line, QStringLiteral("\t"));
+        if (parts.size() == 2 && parts[1] == QLatin1String("device"))
+            serials << parts[0];
+    }
+    return serials;
+}
+
+QString deviceNameJson(const QString &text)
+{
+    QString serial, model, sdk;
+    for (const QString &line : lines(text)) {
+        const QStringList parts = fields(line, QStringLiteral(": "));
+        if (parts.size() != 2)
+            continue;
+        // The key must be the whole bracketed name: longer properties such as
+        // ro.build.version.sdk_full or ro.product.model_for_attestation are others.
+        const QString &key = parts[0];
+        const QString value = parts[1].mid(1, parts[1].size() - 2);
+        if (key == QLatin1String("[ro.boot.serialno]"))
+            serial = value;
+        else if (key == QLatin1String("[ro.product.model]"))
+            model = value;
+        else if (key == QLatin1String("[ro.build.version.sdk]"))
+            sdk = value;
+        if (!serial.isEmpty() && !model.isEmpty() && !sdk.isEmpty())
+            break;
+    }
+    QString android;
+    if (serial.isEmpty() || model.isEmpty() || sdk.isEmpty()) {
+        serial.clear();
+        model.clear();
+    } else {
+        android = sdkToAndroidVersion(sdk);
+    }
+    return QStringLiteral("{\"deviceName\":") + jsonString(model) + QStringLiteral(",\"serial\":")
+           + jsonString(serial) + QStringLiteral(",\"android\":") + jsonString(android) + QLatin1Char('}');
+}
+
+QString sdkToAndroidVersion(const QString &sdk)
+{
+    const int level = sdk.toInt();
+    if (level <= 28)
+        return QStringLiteral("9");
+    if (level >= 38)
+        return QString();
+    // 29 … 37; Android 13 covers two levels.
+    static const char *const versions[] = {"10", "11", "12", "13", "13", "14", "15", "16", "17"};
+    return QString::fromLatin1(versions[level - 29]);
+}
+
+QString wifiAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("inet addr:[\\d.]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return afterFirstMatch(text, pattern, 10);
+}
+
+QString wifiAddressByIp(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("wlan0    inet [\\d.]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return afterFirstMatch(text, pattern, 14);
+}
+
+} // namespace adboutput

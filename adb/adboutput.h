@@ -1,0 +1,37 @@
+#pragma once
+// Parsers of the text adb prints: device list, property listing, wireless address. Pure
+// functions, no process or socket. JSON replies are compact, in a fixed key order, and
+// every value goes through jsonString(), so they are always valid JSON.
+#include <QString>
+#include <QStringList>
+
+namespace adboutput {
+
+// Non-empty lines of `text`, split at CR LF or LF.
+QStringList lines(const QString &text);
+
+// {"deviceList":[{"serial":"…","state":"…"},…]} from the output of "adb devices": one
+// object per line of exactly two tab-separated fields whose state is "device" or
+// "unauthorized", in output order.
+QString devicesJson(const QString &text);
+
+// Serials of the lines in the state "device", in output order.
+QStringList readySerials(const QString &text);
+
+// {"deviceName":"…","serial":"…","android":"…"} from a "getprop" listing, taken from the
+// properties ro.product.model, ro.boot.serialno and ro.build.version.sdk. When one of the
+// three is missing or empty all three members are empty texts.
+QString deviceNameJson(const QString &text);
+
+// Android version text of an SDK level: "9" for 28 or less (and for text that is not a
+// number), "10" to "17" for 29 to 37 (32 and 33 both "13"), empty for 38 or more.
+QString sdkToAndroidVersion(const QString &sdk);
+
+// The dotted address after the first "inet addr:" (any case), possibly empty; empty when
+// there is none.
+QString wifiAddress(const QString &text);
+
+// The same for the form "wlan0    inet <address>".
+QString wifiAddressByIp(const QString &text);
+
+} // namespace adboutput
