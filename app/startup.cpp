@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "config/configagent.h"
 #include "platform/instancelock.h"
+#include "relay/flvutils.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -53,6 +54,8 @@ int tavimoMain(int argc, char *argv[])
     // The services the documents use are made before the engine, so that no document can
     // outlive them while the engine tears down.
     Utils utils;
+    // Its destructor stops and joins every relay.
+    FlvUtils flvUtils;
 
     QQmlApplicationEngine engine;
     LanguageTranslator &languageTranslator = LanguageTranslator::instance();
@@ -66,6 +69,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
+    context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
 

@@ -1,0 +1,61 @@
+#pragma once
+// What one relay sends for the packets it reads: which packet is configuration, which frame
+// goes out and which is dropped, and the tags built for them in one preallocated output buffer.
+// Plain C++, no sockets. One instance per stream, used on one thread; every returned chunk
+// points into the output buffer and is valid until the next call that builds a tag.
+#include "relay/flvwriter.h"
+#include "relay/streamreader.h"
+
+#include <cstdint>
+#include <memory>
+
+class FlvMuxer
+{
+public:
+    enum class PacketKind {
+        Invalid,    // negative payload size: the stream is broken
+        TooLarge,   // payload does not fit the receive buffer: skip its bytes
+        Config,     // SPS and PPS: a new sequence header
+        Frame,      // a coded frame: a video tag
+        EarlyFrame, // a frame before any configuration: dropped, nothing can decode it
+    };
+
+    struct Chunk
+    {
+        const std::uint8_t *data = nullptr;
+        int length = -1; // -1: nothing to send
+    };
+
+    FlvMuxer();
+
+    PacketKind classify(const streamreader::PacketHeader &header) const;
+
+    // File header and its PreviousTagSize (13 bytes); only the first call gives them.
+    // Like metaData(), it lives outside the output buffer, so a tag built before stays intact.
+    Chunk fileHeader();
+    // The onMetaData tag with its PreviousTagSize (113 bytes).
+    Chunk metaData() const;
+    // The sequence header for a configuration packet; length -1 when the packet cannot be
+    // split (the packet is then not taken as configuration).
+    Chunk sequenceHeader(const std::uint8_t *packet, int length);
+    // The video tag for a frame payload shorter than the receive buffer.
+    Chunk videoTag(bool keyFrame, const std::uint8_t *payload, int length);
+    // The end-of-sequence tag with its PreviousTagSize (20 bytes).
+    Chunk endTag();
+
+    bool configHandled() const { return configHandled_; }
+
+    static constexpr std::size_t kOutputBufferSize = flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
+
+private:
+    Chunk finish(int tagLength);
+
+    static constexpr int kFileHeaderChunk = flv::kFileHeaderSize + flv::kPreviousTagSize;
+    static constexpr int kMetaDataChunk = flv::kTagHeaderSize + flv::kMetaDataSize + flv::kPreviousTagSize;
+
+    std::uint8_t start_[kFileHeaderChunk + kMetaDataChunk];
+    std::unique_ptr<std::uint8_t[]> out_;
+    std::unique_ptr<flv::ParameterSets> store_;
+    bool configHandled_ = false;
+    bool headerSent_ = false;
+};

@@ -1,0 +1,319 @@
+#include "relay/flvserver.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSize>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+// Longest a blocking wait may hold the thread before the stop request is looked at again.
+constexpr int kSliceMs = 50;
+constexpr int kConnectAttempts = 9;
+constexpr int kConnectWaitMs = 5000;
+constexpr int kFirstDataWaitMs = 5000;
+constexpr int kRetryPauseMs = 500;
+constexpr int kDeviceHeaderWaitMs = 3000;
+constexpr int kPayloadWaitMs = 3000;
+constexpr int kHeaderWriteWaitMs = 1000;
+constexpr int kTagWriteWaitMs = 2000;
+
+enum StateCode {
+    DeviceConnected = 0,
+    DeviceConnectFailed = 1,
+    DeviceHeaderRead = 2,
+    DeviceHeaderMissing = 3,
+    PacketReadFailed = 4,
+    SendFailed = 5,
+    StreamRunning = 6,
+    StreamEnded = 7,
+};
+
+int remainingMs(const QElapsedTimer &timer, int limitMs)
+{
+    return limitMs < 0 ? kSliceMs : int(std::max<qint64>(0, limitMs - timer.elapsed()));
+}
+
+} // namespace
+
+FLVServer::FLVServer(const QString &serial, int devicePort, int listenPort, QObject *parent)
+    : QThread(parent), devicePort_(devicePort), listenPort_(listenPort), serial_(serial)
+{
+}
+
+FLVServer::~FLVServer()
+{
+    requestStop();
+    wait();
+}
+
+void FLVServer::report(int code) { emit stateChange(serial_, code); }
+
+FLVServer::Wait FLVServer::waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.bytesAvailable() < needed) {
+        if (stopRequested())
+            return Wait::Stopped;
+        const int left = remainingMs(timer, limitMs);
+        if (left == 0)
+            return Wait::TimedOut;
+        if (!socket.waitForReadyRead(std::min(left, kSliceMs))
+            && socket.state() != QAbstractSocket::ConnectedState)
+            return socket.bytesAvailable() >= needed ? Wait::Ready : Wait::Closed;
+    }
+    return Wait::Ready;
+}
+
+bool FLVServer::pause(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int left = ms; left > 0 && !stopRequested(); left = remainingMs(timer, ms))
+        QThread::msleep(ulong(std::min(left, kSliceMs)));
+    return !stopRequested();
+}
+
+QTcpSocket *FLVServer::waitForBroadcaster(QTcpServer &server)
+{
+    bool connected = false;
+    while (!connected && !stopRequested()) {
+        bool timedOut = false;
+        connected = server.waitForNewConnection(kSliceMs, &timedOut);
+        if (!connected && !timedOut)
+            break;
+    }
+    qDebug() << serial_ << "FLVServer hasNewConnection " << connected;
+    return server.nextPendingConnection();
+}
+
+bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &control)
+{
+    for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+        video = std::make_unique<QTcpSocket>();
+        video->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
+        const bool videoUp = video->waitForConnected(kConnectWaitMs);
+        control = std::make_unique<QTcpSocket>();
+        control->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
+        const bool controlUp = control->waitForConnected(kConnectWaitMs);
+        qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << controlUp << "...";
+        if (videoUp) {
+            const Wait data = waitForBytes(*video, 1, kFirstDataWaitMs);
+            if (data == Wait::Ready)
+                return true;
+            // A connection that stays open without data is a server that will not talk;
+            // one closed at once is the tunnel with no server behind it yet: try again.
+            if (data != Wait::Closed)
+                return false;
+            qDebug() << serial_ << "Device connection closed without data";
+        }
+        video.reset();
+        control.reset();
+        if (!pause(kRetryPauseMs))
+            return false;
+    }
+    return false;
+}
+
+bool FLVServer::readInfo(QTcpSocket &video, QString &name, int &width, int &height)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const Wait wait = waitForBytes(video, streamreader::kDeviceHeaderSize, kDeviceHeaderWaitMs);
+    if (wait == Wait::TimedOut)
+        qInfo() << "readInfo timeout";
+    if (wait == Wait::TimedOut || wait == Wait::Stopped)
+        return false;
+    qDebug() << "readInfo wait time:" << timer.elapsed();
+    std::uint8_t header[streamreader::kDeviceHeaderSize];
+    if (video.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header)) {
+        qInfo() << "Could not retrieve device information";
+        return false;
+    }
+    const streamreader::DeviceInfo info = streamreader::parseDeviceHeader(header);
+    name = QString::fromStdString(info.name);
+    width = int(info.width);
+    height = int(info.height);
+    return true;
+}
+
+bool FLVServer::readPacketHeader(QTcpSocket &video, std::uint8_t *header)
+{
+    if (waitForBytes(video, streamreader::kPacketHeaderSize, -1) != Wait::Ready)
+        return false;
+    return video.read(reinterpret_cast<char *>(header), streamreader::kPacketHeaderSize)
+           == streamreader::kPacketHeaderSize;
+}
+
+// Reads `length` bytes into `buffer` as they arrive, so the socket's own buffer stays small.
+// Without `keep` the bytes are read and thrown away (they may be more than the buffer holds).
+int FLVServer::recvPacket(QTcpSocket &video, std::uint8_t *buffer, int length, int limitMs, bool keep)
+{
+    if (length < 0)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 want = keep ? length - done : std::min<qint64>(length - done, streamreader::kReceiveBufferSize);
+        const qint64 got = video.read(reinterpret_cast<char *>(buffer + (keep ? done : 0)), want);
+        if (got < 0)
+            return -1;
+        done += got;
+        if (done == length)
+            break;
+        if (stopRequested())
+            return -1;
+        const int left = remainingMs(timer, limitMs);
+        if (left == 0)
+            return -1;
+        if (!video.waitForReadyRead(std::min(left, kSliceMs)) && video.state() != QAbstractSocket::ConnectedState
+            && video.bytesAvailable() == 0)
+            return -1;
+    }
+    return int(done);
+}
+
+qint64 FLVServer::send(QTcpSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable)
+{
+    const qint64 written = broadcaster.write(reinterpret_cast<const char *>(chunk.data), chunk.length);
+    QElapsedTimer timer;
+    timer.start();
+    while (broadcaster.bytesToWrite() > 0 && !(stoppable && stopRequested())) {
+        const int left = remainingMs(timer, waitMs);
+        if (left == 0)
+            break;
+        if (!broadcaster.waitForBytesWritten(std::min(left, kSliceMs))
+            && broadcaster.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    return written;
+}
+
+// Reads one packet header and its payload into `received`. Gives the payload size, or -1
+// (0 for an empty payload, which counts as a failed read too). A payload too large for the
+// buffer is read and thrown away; its size is still given, and classify() says to skip it.
+int FLVServer::readPacket(QTcpSocket &video, std::uint8_t *received, streamreader::PacketHeader &header)
+{
+    std::uint8_t bytes[streamreader::kPacketHeaderSize];
+    if (!readPacketHeader(video, bytes))
+        return -1;
+    header = streamreader::parsePacketHeader(bytes);
+    const bool tooLarge = header.size >= streamreader::kReceiveBufferSize;
+    if (tooLarge)
+        qDebug() << serial_ << "Frame is too large:" << header.size;
+    return recvPacket(video, received, header.size, kPayloadWaitMs, !tooLarge);
+}
+
+void FLVServer::stream(QTcpSocket &video, QTcpSocket &broadcaster, FlvMuxer &muxer, std::uint8_t *received)
+{
+    while (!stopRequested()) {
+        streamreader::PacketHeader header;
+        const int size = readPacket(video, received, header);
+        if (stopRequested())
+            return;
+        if (size < 1) {
+            qDebug() << serial_ << "FLVServer recvPacket fail" << size;
+            report(PacketReadFailed);
+            return;
+        }
+        FlvMuxer::Chunk tag;
+        qint64 written = 0;
+        switch (muxer.classify(header)) {
+        case FlvMuxer::PacketKind::Invalid:
+        case FlvMuxer::PacketKind::TooLarge:
+            continue;
+        case FlvMuxer::PacketKind::EarlyFrame:
+            qDebug() << serial_ << "FLVServer drop frame before configuration" << size;
+            continue;
+        case FlvMuxer::PacketKind::Config: {
+            tag = muxer.sequenceHeader(received, size);
+            if (tag.length < 0) {
+                qDebug() << serial_ << "FLVServer bad configuration packet" << size;
+                continue;
+            }
+            const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+            if (fileHeader.length > 0) {
+                written = send(broadcaster, fileHeader, kHeaderWriteWaitMs, true);
+                qDebug() << serial_ << "FLVServer send flv header" << fileHeader.length << written;
+                const FlvMuxer::Chunk metaData = muxer.metaData();
+                written = send(broadcaster, metaData, kHeaderWriteWaitMs, true);
+                qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << written;
+            }
+            written = send(broadcaster, tag, kTagWriteWaitMs, true);
+            qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << written;
+            if (fileHeader.length > 0)
+                report(StreamRunning);
+            break;
+        }
+        case FlvMuxer::PacketKind::Frame:
+            tag = muxer.videoTag(header.keyFrame(), received, size);
+            written = send(broadcaster, tag, kTagWriteWaitMs, true);
+            break;
+        }
+        if (written != tag.length) {
+            qDebug() << serial_ << "FLVServer send data fail" << written << tag.length;
+            report(SendFailed);
+            return;
+        }
+    }
+}
+
+void FLVServer::run()
+{
+    QTcpServer server;
+    const bool listening = server.listen(QHostAddress(QHostAddress::LocalHost), quint16(listenPort_));
+    qDebug() << serial_ << "FLVServer listen port" << listenPort_ << (listening ? "Success" : "Fail");
+    if (!listening)
+        return;
+    QTcpSocket *broadcaster = waitForBroadcaster(server);
+    if (!broadcaster) {
+        qDebug() << serial_ << "No Pending connection";
+        return;
+    }
+    broadcaster->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    std::unique_ptr<QTcpSocket> video;
+    std::unique_ptr<QTcpSocket> control;
+    const bool connected = connectDevice(video, control);
+    report(connected ? DeviceConnected : DeviceConnectFailed);
+    qDebug() << serial_ << (connected ? "FLVServer connect device success" : "FLVServer connect device fail");
+    if (!connected)
+        return;
+
+    qDebug() << serial_ << "FLVServer reading data from device";
+    char leadingByte = 0;
+    const qint64 leading = video->read(&leadingByte, streamreader::kLeadingByteSize);
+    if (leading != streamreader::kLeadingByteSize) {
+        qDebug() << serial_ << "FLVServer read data from device fail" << leading;
+        report(DeviceHeaderMissing);
+        return;
+    }
+    qDebug() << serial_ << "FLVServer read data from device OK";
+
+    QString name;
+    int width = 0;
+    int height = 0;
+    const bool haveInfo = readInfo(*video, name, width, height);
+    qDebug() << serial_ << "dump deviceName  " << name;
+    qDebug() << serial_ << "dump size  " << QSize(width, height);
+    // Left uninitialised: only the pages the payloads fill become resident.
+    std::unique_ptr<std::uint8_t[]> received(new std::uint8_t[streamreader::kReceiveBufferSize]);
+    auto muxer = std::make_unique<FlvMuxer>();
+    report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
+    qDebug() << serial_ << "FLVServer stream loop...";
+    if (haveInfo)
+        stream(*video, *broadcaster, *muxer, received.get());
+
+    // The end tag goes out whatever came before, also after a stop request.
+    send(*broadcaster, muxer->endTag(), kHeaderWriteWaitMs, false);
+    received.reset();
+    muxer.reset();
+    qDebug() << serial_ << "FLVServer stream loop out";
+    report(StreamEnded);
+}

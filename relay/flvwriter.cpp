@@ -1,0 +1,224 @@
+#include "relay/flvwriter.h"
+
+#include <cstring>
+
+namespace flv {
+
+namespace {
+
+std::uint8_t *put24(std::uint8_t *p, std::uint32_t value)
+{
+    p[0] = std::uint8_t(value >> 16);
+    p[1] = std::uint8_t(value >> 8);
+    p[2] = std::uint8_t(value);
+    return p + 3;
+}
+
+std::uint8_t *put16(std::uint8_t *p, std::uint32_t value)
+{
+    p[0] = std::uint8_t(value >> 8);
+    p[1] = std::uint8_t(value);
+    return p + 2;
+}
+
+void writeTagHeader(std::uint8_t *buf, TagType type, std::uint32_t dataSize, std::uint32_t timestamp)
+{
+    buf[0] = type;
+    std::uint8_t *p = put24(buf + 1, dataSize);
+    p = put24(p, timestamp & 0xFFFFFF);
+    *p++ = std::uint8_t(timestamp >> 24);
+    put24(p, 0);
+}
+
+std::uint8_t *putAmfKey(std::uint8_t *p, const char *key)
+{
+    const std::size_t length = std::strlen(key);
+    p = put16(p, std::uint32_t(length));
+    std::memcpy(p, key, length);
+    return p + length;
+}
+
+std::uint8_t *putAmfNumber(std::uint8_t *p, const char *key, double value)
+{
+    p = putAmfKey(p, key);
+    *p++ = 0x00; // number marker
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    p += writeUint32BE(p, std::uint32_t(bits >> 32));
+    p += writeUint32BE(p, std::uint32_t(bits));
+    return p;
+}
+
+const std::uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+// Offset of the first 4-byte start code at or after `from`, or -1.
+int findStartCode4(const std::uint8_t *data, int length, int from)
+{
+    for (int i = from; i + 4 <= length; ++i) {
+        if (std::memcmp(data + i, kStartCode, 4) == 0)
+            return i;
+    }
+    return -1;
+}
+
+struct StartCode
+{
+    int offset; // where the start code begins; `length` of the payload when there is none
+    int size;   // 3 or 4; 0 when there is none
+};
+
+// The first Annex-B start code in data[from, length). A 4-byte code only counts as one when
+// its leading zero is at or after `from`, so it never eats the last byte of a unit.
+StartCode findStartCode(const std::uint8_t *data, int length, int from)
+{
+    int search = from + 2;
+    while (search < length) {
+        const void *hit = std::memchr(data + search, 1, std::size_t(length - search));
+        if (!hit)
+            break;
+        const int one = int(static_cast<const std::uint8_t *>(hit) - data);
+        if (data[one - 1] == 0 && data[one - 2] == 0) {
+            if (one - 3 >= from && data[one - 3] == 0)
+                return {one - 3, 4};
+            return {one - 2, 3};
+        }
+        search = one + 1;
+    }
+    return {length, 0};
+}
+
+// Where the unit that begins at `begin` ends. Zero bytes in front of a start code are
+// stream padding, not part of the unit; a unit that runs to the payload's end is kept whole.
+int unitEnd(const std::uint8_t *data, int begin, const StartCode &next)
+{
+    int end = next.offset;
+    if (next.size != 0) {
+        while (end > begin && data[end - 1] == 0)
+            --end;
+    }
+    return end;
+}
+
+std::uint8_t *putUnit(std::uint8_t *p, const std::uint8_t *unit, int length)
+{
+    if (length <= 0)
+        return p;
+    p += writeUint32BE(p, std::uint32_t(length));
+    std::memcpy(p, unit, std::size_t(length));
+    return p + length;
+}
+
+} // namespace
+
+int writeUint32BE(std::uint8_t *dst, std::uint32_t value)
+{
+    dst[0] = std::uint8_t(value >> 24);
+    dst[1] = std::uint8_t(value >> 16);
+    dst[2] = std::uint8_t(value >> 8);
+    dst[3] = std::uint8_t(value);
+    return 4;
+}
+
+int writeFlvHeader(std::uint8_t *buf)
+{
+    static const std::uint8_t header[kFileHeaderSize] = {'F', 'L', 'V', 0x01, 0x01, 0x00, 0x00, 0x00, 0x09};
+    std::memcpy(buf, header, sizeof header);
+    return kFileHeaderSize;
+}
+
+int writeMetaData(std::uint8_t *body, double width, double height, double videodatarate, double framerate)
+{
+    std::uint8_t *p = body;
+    *p++ = 0x02; // string marker
+    p = putAmfKey(p, "onMetaData");
+    *p++ = 0x08; // ECMA array marker
+    p += writeUint32BE(p, 4);
+    p = putAmfNumber(p, "width", width);
+    p = putAmfNumber(p, "height", height);
+    p = putAmfNumber(p, "videodatarate", videodatarate);
+    p = putAmfNumber(p, "framerate", framerate);
+    p = put24(p, 0x000009); // object end
+    return int(p - body);
+}
+
+int writeScriptTag(std::uint8_t *buf, const std::uint8_t *body, int bodyLength, std::uint32_t timestamp)
+{
+    writeTagHeader(buf, ScriptTag, std::uint32_t(bodyLength), timestamp);
+    std::memmove(buf + kTagHeaderSize, body, std::size_t(bodyLength));
+    return kTagHeaderSize + bodyLength;
+}
+
+int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, std::uint32_t timestamp,
+                   ParameterSets &store)
+{
+    const int first = findStartCode4(packet, length, 0);
+    if (first < 0)
+        return -1;
+    const int second = findStartCode4(packet, length, first + 4);
+    if (second < 0)
+        return -1;
+    const int spsLength = second - first - 4;
+    const int ppsLength = length - second - 4;
+    // The record copies the profile and level from SPS bytes 1 to 3.
+    if (spsLength < 4 || spsLength > kMaxParameterSetSize || ppsLength < 1 || ppsLength > kMaxParameterSetSize)
+        return -1;
+    std::memcpy(store.sps, packet + first + 4, std::size_t(spsLength));
+    store.spsLength = spsLength;
+    std::memcpy(store.pps, packet + second + 4, std::size_t(ppsLength));
+    store.ppsLength = ppsLength;
+    store.prepend = true;
+
+    writeTagHeader(buf, VideoTag, std::uint32_t(16 + spsLength + ppsLength), timestamp);
+    std::uint8_t *p = buf + kTagHeaderSize;
+    *p++ = 0x17; // key frame, AVC
+    *p++ = 0x00; // sequence header
+    p = put24(p, 0);
+    *p++ = 0x01; // configuration version
+    *p++ = store.sps[1];
+    *p++ = store.sps[2];
+    *p++ = store.sps[3];
+    *p++ = 0xFF; // 4-byte NAL lengths
+    *p++ = 0xE1; // one SPS
+    p = put16(p, std::uint32_t(spsLength));
+    std::memcpy(p, store.sps, std::size_t(spsLength));
+    p += spsLength;
+    *p++ = 0x01; // one PPS
+    p = put16(p, std::uint32_t(ppsLength));
+    std::memcpy(p, store.pps, std::size_t(ppsLength));
+    p += ppsLength;
+    return int(p - buf);
+}
+
+int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
+                  ParameterSets &store)
+{
+    std::uint8_t *p = buf + kTagHeaderSize;
+    *p++ = keyFrame ? 0x17 : 0x27;
+    *p++ = 0x01; // NAL units
+    p = put24(p, 0);
+    if (keyFrame && store.prepend) {
+        store.prepend = false;
+        p = putUnit(p, store.sps, store.spsLength);
+        p = putUnit(p, store.pps, store.ppsLength);
+    }
+    StartCode code = findStartCode(payload, length, 0);
+    p = putUnit(p, payload, unitEnd(payload, 0, code));
+    while (code.size != 0) {
+        const int unit = code.offset + code.size;
+        code = findStartCode(payload, length, unit);
+        p = putUnit(p, payload + unit, unitEnd(payload, unit, code) - unit);
+    }
+    const int tagLength = int(p - buf);
+    writeTagHeader(buf, VideoTag, std::uint32_t(tagLength - kTagHeaderSize), timestamp);
+    return tagLength;
+}
+
+int writeEndTag(std::uint8_t *buf, std::uint32_t timestamp)
+{
+    writeTagHeader(buf, VideoTag, 5, timestamp);
+    static const std::uint8_t body[5] = {0x27, 0x02, 0x00, 0x00, 0x00};
+    std::memcpy(buf + kTagHeaderSize, body, sizeof body);
+    return kEndTagSize;
+}
+
+} // namespace flv
