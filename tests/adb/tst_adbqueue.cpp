@@ -1,0 +1,115 @@
+// The task queue of AdbProcess with the real adb, on commands that need no adb server.
+#include "adb/adbprocess.h"
+#include "queueowner.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestAdbQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tasksRunInOrderAfterOneWakeup();
+    void removeTaskRemovesFirstWithId();
+    void doTaskTwiceRunsHeadTwice();
+    void doTaskOnEmptyQueue();
+    void failingRunReportsCodeThree();
+};
+
+void TestAdbQueue::initTestCase()
+{
+    QVERIFY2(QFileInfo(AdbProcess::getAdbPath()).isExecutable(), "needs adb (Debian package adb)");
+}
+
+void TestAdbQueue::tasksRunInOrderAfterOneWakeup()
+{
+    AdbProcess adb;
+    QSignalSpy wakeups(&adb, &AdbProcess::adbTaskWakeup);
+    // No owner yet: the queue only fills.
+    adb.addTask(101, 0, QString(), {"version"});
+    adb.addTask(102, 12, QString(), {"version"});
+    adb.addTask(103, 81, QString(), {"help"});
+    QCOMPARE(wakeups.count(), 1);
+
+    QueueOwner owner(&adb);
+    QVERIFY(adb.doTask());
+    QTRY_COMPARE_WITH_TIMEOUT(owner.results.size(), 3, 20000);
+    QCOMPARE(wakeups.count(), 1);
+    QCOMPARE(owner.results[0].id, 101);
+    QCOMPARE(owner.results[1].id, 102);
+    QCOMPARE(owner.results[2].id, 103);
+    QCOMPARE(owner.results[1].type, 12);
+    QCOMPARE(owner.results[2].args, QStringList{"help"});
+    QVERIFY(owner.results[0].output.startsWith("Android Debug Bridge version"));
+    QCOMPARE(owner.results[0].output, owner.results[0].output.trimmed());
+    // Each run: started, then success. "help" prints its text but the status decides.
+    QCOMPARE(owner.codes.mid(0, 4), (QList<int>{AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_SUCCESS,
+                                                AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_SUCCESS}));
+    QVERIFY(!adb.doTask()); // all removed
+
+    // Empty again: the next task wakes the owner up.
+    adb.addTask(104, 0, QString(), {"version"});
+    QCOMPARE(wakeups.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(owner.results.size(), 4, 10000);
+}
+
+void TestAdbQueue::removeTaskRemovesFirstWithId()
+{
+    AdbProcess adb;
+    adb.addTask(7, 1, QString(), {"version"});
+    adb.addTask(7, 2, QString(), {"version"});
+    adb.addTask(8, 3, QString(), {"version"});
+    QVERIFY(adb.removeTask(7));
+    QVERIFY(adb.removeTask(1234)); // not queued: no change, still true
+
+    QSignalSpy results(&adb, &AdbProcess::adbTaskResult);
+    QVERIFY(adb.doTask());
+    QVERIFY(results.wait(10000));
+    QCOMPARE(results.last().at(0).toInt(), 7);
+    QCOMPARE(results.last().at(1).toInt(), 2);
+    QVERIFY(adb.removeTask(7));
+    QVERIFY(adb.doTask());
+    QVERIFY(results.wait(10000));
+    QCOMPARE(results.last().at(0).toInt(), 8);
+    QVERIFY(adb.removeTask(8));
+    QVERIFY(!adb.doTask());
+}
+
+void TestAdbQueue::doTaskTwiceRunsHeadTwice()
+{
+    AdbProcess adb;
+    adb.addTask(5, 0, QString(), {"version"});
+    QSignalSpy results(&adb, &AdbProcess::adbTaskResult);
+    QVERIFY(adb.doTask());
+    QVERIFY(results.wait(10000));
+    QVERIFY(adb.doTask());
+    QVERIFY(results.wait(10000));
+    QCOMPARE(results.count(), 2);
+    QCOMPARE(results.at(1).at(0).toInt(), 5);
+}
+
+void TestAdbQueue::doTaskOnEmptyQueue()
+{
+    AdbProcess adb;
+    QSignalSpy codes(&adb, &AdbProcess::adbProcessResult);
+    QVERIFY(!adb.doTask());
+    QVERIFY(!adb.isRuning());
+    QCOMPARE(codes.count(), 0);
+}
+
+void TestAdbQueue::failingRunReportsCodeThree()
+{
+    // An unknown command: adb prints its complaint on the error channel and exits 1.
+    AdbProcess adb;
+    QueueOwner owner(&adb);
+    adb.addTask(9, 4, QString(), {"no-such-command"});
+    QTRY_COMPARE_WITH_TIMEOUT(owner.results.size(), 1, 10000);
+    QCOMPARE(owner.codes, (QList<int>{AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_FAILED}));
+    QCOMPARE(owner.results[0].output, QString());
+    QVERIFY2(owner.results[0].errorOutput.contains("no-such-command"), qPrintable(owner.results[0].errorOutput));
+    QCOMPARE(owner.results[0].errorOutput, owner.results[0].errorOutput.trimmed());
+}
+
+QTEST_GUILESS_MAIN(TestAdbQueue)
+#include "tst_adbqueue.moc"
