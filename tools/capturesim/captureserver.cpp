@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -204,6 +205,10 @@ void CaptureServer::writeHeaders()
 
 void CaptureServer::pump()
 {
+    // A flush inside write() reports bytes written at once; the outer pump goes on by itself.
+    if (m_pumping)
+        return;
+    const QScopedValueRollback<bool> pumping(m_pumping, true);
     while (!m_finished && m_streaming && !m_waitingRest) {
         if (m_loop >= m_options.loops || m_packets.isEmpty()) {
             // The clip is over: the phone's encoder would go on, we hang up.
@@ -252,8 +257,8 @@ void CaptureServer::sendPacket()
         return;
     if (m_options.fault == CaptureFault::SplitHeader && !m_options.raw) {
         // The 12-byte header reaches the socket in two writes, a moment apart.
-        write(bytes.left(5));
         m_waitingRest = true;
+        write(bytes.left(5));
         QTimer::singleShot(kSplitGapMs, this, [this, rest = bytes.mid(5)] {
             m_waitingRest = false;
             write(rest);
@@ -316,7 +321,8 @@ void CaptureServer::write(const QByteArray &bytes)
     if (!m_video)
         return;
     m_video->write(bytes);
-    if (!m_options.fast) {
+    // Paced frames and split pieces go out now; in fast mode the event loop batches them.
+    if (!m_options.fast || m_options.fault == CaptureFault::SplitHeader) {
         if (auto *socket = qobject_cast<QAbstractSocket *>(m_video.data()))
             socket->flush();
     }

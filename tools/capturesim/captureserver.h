@@ -95,5 +95,6 @@ private:
     bool m_faultDone = false;
     bool m_waitingRest = false; // a split header's second part is still to go
     bool m_finished = false;
+    bool m_pumping = false;
     QByteArray m_lastConfig;
 };

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Generates the H.264 test clips into the folder given, once per build folder.
+# single: one slice per frame; slices: four slices per frame; rotate: 1280x720, then 720x1280
+# (a second SPS/PPS with the new size, as when a phone turns).
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+encode() { # <size> <frames> <extra x264 params> <file>
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$1:rate=60" -frames:v "$2" \
+    -c:v libx264 -preset veryfast -bf 0 -g 60 ${3:+-x264-params "$3"} \
+    -bsf:v h264_mp4toannexb -f h264 "$4"
+}
+[[ -s $out/single.h264 ]] || { encode 1280x720 120 "" "$out/single.tmp"; mv "$out/single.tmp" "$out/single.h264"; }
+[[ -s $out/slices.h264 ]] || { encode 1280x720 120 slices=4 "$out/slices.tmp"; mv "$out/slices.tmp" "$out/slices.h264"; }
+if [[ ! -s $out/rotate.h264 ]]; then
+  encode 1280x720 60 "" "$out/landscape.tmp"
+  encode 720x1280 60 "" "$out/portrait.tmp"
+  cat "$out/landscape.tmp" "$out/portrait.tmp" > "$out/rotate.tmp"
+  rm "$out/landscape.tmp" "$out/portrait.tmp"
+  mv "$out/rotate.tmp" "$out/rotate.h264"
+fi

@@ -1,0 +1,323 @@
+// The simulator's wire bytes, read with a plain socket as a relay would read them.
+#include "testenv.h"
+#include "tools/capturesim/captureserver.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+struct WirePacket {
+    bool config = false;
+    bool keyFrame = false;
+    qint64 pts = 0;
+    QByteArray payload;
+    int headerAt = 0; // offset of its 12-byte header in the stream
+};
+
+// What a client saw on the video connection, cut into its parts.
+struct Wire {
+    QByteArray leading;
+    QByteArray name;
+    quint32 codec = 0;
+    QSize size;
+    QVector<WirePacket> packets;
+    QByteArray tail; // bytes after the last whole packet
+};
+
+Wire parseWire(const QByteArray &bytes, int oversizedLimit = 0x200000)
+{
+    Wire wire;
+    wire.leading = bytes.left(1);
+    const QByteArray header = bytes.mid(1, 76);
+    if (header.size() < 76) {
+        wire.tail = header;
+        return wire;
+    }
+    wire.name = header.left(64);
+    wire.codec = qFromBigEndian<quint32>(header.constData() + 64);
+    wire.size = QSize(int(qFromBigEndian<quint32>(header.constData() + 68)),
+                      int(qFromBigEndian<quint32>(header.constData() + 72)));
+    int at = 77;
+    while (at + 12 <= bytes.size()) {
+        const quint64 word = qFromBigEndian<quint64>(bytes.constData() + at);
+        const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at + 8);
+        if (size > oversizedLimit * 4 || at + 12 + size > bytes.size())
+            break;
+        wire.packets.append({bool(word >> 63), bool((word >> 62) & 1),
+                             qint64(word & ((quint64(1) << 62) - 1)), bytes.mid(at + 12, int(size)), at});
+        at += 12 + int(size);
+    }
+    wire.tail = bytes.mid(at);
+    return wire;
+}
+
+QVector<StreamPacket> clipPackets(const QString &name)
+{
+    return H264Splitter::packets(testenv::readFile(testenv::buildDir() + "/clips/" + name + ".h264"));
+}
+
+int frameCount(const QVector<StreamPacket> &packets)
+{
+    return int(std::count_if(packets.begin(), packets.end(), [](const StreamPacket &p) { return !p.config; }));
+}
+
+// A client of the simulator: the video connection, then the control connection.
+class Client
+{
+public:
+    explicit Client(quint16 port)
+    {
+        QObject::connect(&video, &QTcpSocket::readyRead, [this] {
+            received += video.readAll();
+            readEnds.append(received.size());
+        });
+        video.connectToHost(QHostAddress::LocalHost, port);
+    }
+    void openControl(quint16 port) { control.connectToHost(QHostAddress::LocalHost, port); }
+    bool closedByServer() const { return video.state() == QAbstractSocket::UnconnectedState; }
+
+    bool readEndsWithin(int from, int to) const
+    {
+        return std::any_of(readEnds.begin(), readEnds.end(), [=](int end) { return end > from && end < to; });
+    }
+
+    QTcpSocket video;
+    QTcpSocket control;
+    QByteArray received;
+    QVector<int> readEnds; // stream offsets at which a read ended
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CaptureFault)
+
+class TestCaptureServer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<CaptureServer> start(const QString &clip, CaptureServerOptions options)
+    {
+        auto server = std::make_unique<CaptureServer>(clipPackets(clip), options);
+        if (!server->listen())
+            return nullptr;
+        return server;
+    }
+
+private slots:
+    void servesClipsAsThePhoneDoes_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QVector<QSize>>("configSizes");
+        QTest::newRow("one slice per frame") << "single" << QVector<QSize>{{1280, 720}};
+        QTest::newRow("four slices per frame") << "slices" << QVector<QSize>{{1280, 720}};
+        QTest::newRow("rotation") << "rotate" << QVector<QSize>{{1280, 720}, {720, 1280}};
+    }
+    void servesClipsAsThePhoneDoes()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QVector<QSize>, configSizes);
+        CaptureServerOptions options;
+        options.fast = true;
+        options.fps = 50;
+        options.deviceName = QStringLiteral("Pixel Sim");
+        auto server = start(clip, options);
+        QVERIFY(server);
+        QSignalSpy finished(server.get(), &CaptureServer::finished);
+
+        Client client(server->port());
+        // The leading byte comes alone; the device header waits for the control connection.
+        QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 1, 5000);
+        client.openControl(server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
+        QCOMPARE(finished.count(), 1);
+
+        const Wire wire = parseWire(client.received);
+        QCOMPARE(wire.leading, QByteArray(1, '\0'));
+        QCOMPARE(wire.name, QByteArray("Pixel Sim").leftJustified(64, '\0'));
+        QCOMPARE(wire.codec, 0x68323634u);
+        QCOMPARE(wire.size, configSizes.first());
+        QVERIFY(wire.tail.isEmpty());
+
+        QVERIFY(wire.packets.first().config);
+        int frames = 0, keys = 0, configs = 0;
+        for (const WirePacket &packet : wire.packets) {
+            if (packet.config) {
+                QVERIFY(configs < configSizes.size());
+                QVERIFY(packet.payload.startsWith(QByteArray::fromHex("0000000167")));
+                const int pps = packet.payload.indexOf(QByteArray::fromHex("0000000168"));
+                QVERIFY(pps > 0);
+                QCOMPARE(H264Splitter::spsPictureSize(packet.payload.mid(4, pps - 4)), configSizes[configs]);
+                QCOMPARE(packet.pts, 0);
+                QVERIFY(!packet.keyFrame);
+                ++configs;
+                continue;
+            }
+            QVERIFY(packet.payload.startsWith(QByteArray::fromHex("00000001")));
+            QCOMPARE(packet.pts, qint64(frames) * 20000); // 50 fps
+            keys += packet.keyFrame ? 1 : 0;
+            ++frames;
+        }
+        QCOMPARE(configs, configSizes.size());
+        QCOMPARE(frames, 120);
+        // -g 60: a key frame every 60 frames, and at the start of each encoded part.
+        QCOMPARE(keys, 2);
+    }
+
+    void injectsFaults_data()
+    {
+        QTest::addColumn<CaptureFault>("fault");
+        QTest::addColumn<bool>("closesItself");
+        QTest::addColumn<int>("frames");      // whole frames received
+        QTest::addColumn<int>("oversized");   // packets of 2 MiB or more
+        QTest::addColumn<int>("tailBytes");   // bytes that are no whole packet
+        QTest::newRow("close mid-stream") << CaptureFault::CloseMidStream << true << 10 << 0 << 0;
+        QTest::newRow("stall") << CaptureFault::Stall << false << 10 << 0 << 0;
+        QTest::newRow("oversized") << CaptureFault::Oversized << true << 120 << 1 << 0;
+        QTest::newRow("garbage") << CaptureFault::Garbage << true << 10 << 0 << 4096;
+        QTest::newRow("split header") << CaptureFault::SplitHeader << true << 120 << 0 << 0;
+    }
+    void injectsFaults()
+    {
+        QFETCH(CaptureFault, fault);
+        QFETCH(bool, closesItself);
+        QFETCH(int, frames);
+        QFETCH(int, oversized);
+        QFETCH(int, tailBytes);
+        CaptureServerOptions options;
+        options.fast = true;
+        options.fault = fault;
+        options.faultAfter = 10;
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        QSignalSpy finished(server.get(), &CaptureServer::finished);
+        Client client(server->port());
+        client.openControl(server->port());
+
+        if (closesItself) {
+            QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
+        } else {
+            // Stalled: the frames before the fault arrive, the connection stays up until the
+            // client leaves, and only then does the server finish.
+            QTRY_COMPARE_WITH_TIMEOUT(parseWire(client.received).packets.size(), frames + 1, 10000);
+            QVERIFY(!client.closedByServer());
+            QCOMPARE(finished.count(), 0);
+            client.video.close();
+            client.control.close();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+
+        const Wire wire = parseWire(client.received);
+        QCOMPARE(wire.size, QSize(1280, 720));
+        const int framesSeen = int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {
+            return !p.config && p.payload.size() < 0x200000;
+        }));
+        const int oversizedSeen = int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {
+            return p.payload.size() >= 0x200000;
+        }));
+        QCOMPARE(framesSeen, frames);
+        QCOMPARE(oversizedSeen, oversized);
+        QCOMPARE(wire.tail.size(), tailBytes);
+        if (fault == CaptureFault::SplitHeader) {
+            // The device header and every packet header reached the client in two reads or more.
+            QVERIFY(client.readEndsWithin(1, 77));
+            for (const WirePacket &packet : wire.packets)
+                QVERIFY(client.readEndsWithin(packet.headerAt, packet.headerAt + 12));
+        }
+    }
+
+    void shortHeaderStopsPartWay()
+    {
+        CaptureServerOptions options;
+        options.fault = CaptureFault::ShortHeader;
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        Client client(server->port());
+        client.openControl(server->port());
+        QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 1 + 40, 5000);
+        QVERIFY(!client.closedByServer());
+    }
+
+    void turnsAwayThirdConnection()
+    {
+        CaptureServerOptions options;
+        options.fault = CaptureFault::Stall;
+        options.faultAfter = 0;
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        Client client(server->port());
+        client.openControl(server->port());
+        QTRY_COMPARE_WITH_TIMEOUT(client.control.state(), QAbstractSocket::ConnectedState, 5000);
+        QTcpSocket third;
+        third.connectToHost(QHostAddress::LocalHost, server->port());
+        QTRY_COMPARE_WITH_TIMEOUT(third.state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(!client.closedByServer());
+    }
+
+    void rawStreamIsTheBareClip()
+    {
+        const QVector<StreamPacket> packets = clipPackets(QStringLiteral("rotate"));
+        CaptureServerOptions options;
+        options.fast = true;
+        options.raw = true;
+        options.loops = 2;
+        auto server = start(QStringLiteral("rotate"), options);
+        QVERIFY(server);
+        Client client(server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
+        QByteArray expected;
+        for (int loop = 0; loop < 2; ++loop) {
+            for (const StreamPacket &packet : packets)
+                expected += packet.payload;
+        }
+        QCOMPARE(client.received.size(), expected.size());
+        QVERIFY(client.received == expected);
+        QCOMPARE(frameCount(packets), 120);
+    }
+
+    void stampsSendTimeIntoFrames()
+    {
+        const auto now = [] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+        const QVector<StreamPacket> packets = clipPackets(QStringLiteral("single"));
+        CaptureServerOptions options;
+        options.stamp = true;
+        options.fps = 1000;
+        const qint64 before = now();
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        Client client(server->port());
+        client.openControl(server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
+        const qint64 after = now();
+
+        const Wire wire = parseWire(client.received);
+        QCOMPARE(wire.packets.size(), packets.size());
+        qint64 previous = before;
+        for (int i = 0; i < packets.size(); ++i) {
+            const QByteArray &payload = wire.packets[i].payload;
+            if (packets[i].config) {
+                QCOMPARE(payload, packets[i].payload);
+                continue;
+            }
+            const int uuidAt = payload.indexOf(CaptureServer::stampUuid());
+            QCOMPARE(uuidAt, 7); // start code, SEI header, payload type, size
+            bool ok = false;
+            const qint64 stamp = payload.mid(uuidAt + 16, 16).toLongLong(&ok, 16);
+            QVERIFY(ok);
+            QVERIFY(stamp >= previous && stamp <= after);
+            previous = stamp;
+            QCOMPARE(payload.mid(CaptureServer::stampSei(0).size()), packets[i].payload);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptureServer)
+#include "tst_captureserver.moc"
