@@ -1,0 +1,96 @@
+#include "tools/phonesim/appprocess.h"
+
+#include "tools/capturesim/captureserver.h"
+#include "tools/phonesim/clipcache.h"
+#include "tools/phonesim/phone.h"
+
+#include <limits>
+
+AppProcess::AppProcess(Phone *phone, QObject *parent) : QObject(parent), m_phone(phone) {}
+
+AppProcess::~AppProcess()
+{
+    // The shell went away: the server dies with it and frees its socket name.
+    delete m_server;
+    if (!m_socket.isEmpty())
+        m_phone->releaseSocket(m_socket);
+}
+
+void AppProcess::fail(const QString &message)
+{
+    emit standardError(message.toUtf8() + '\n');
+    emit finished(1);
+}
+
+void AppProcess::run(const QStringList &words, const QMap<QString, QString> &environment)
+{
+    // app_process <parent dir> <class> [arguments...]
+    if (words.size() < 3) {
+        fail(QStringLiteral("Usage: app_process [java-options] cmd-dir start-class-name [options]"));
+        return;
+    }
+    const QString classPath = environment.value(QStringLiteral("CLASSPATH"));
+    const QString className = words.at(2);
+    const bool jarThere = !classPath.isEmpty() && m_phone->files().file(classPath);
+    if (className != QLatin1String(ServerClass) || !jarThere) {
+        fail(QStringLiteral("Exception in thread \"main\" java.lang.ClassNotFoundException: "
+                            "Didn't find class \"%1\" on path: DexPathList[[zip file \"%2\"]]")
+                 .arg(className, classPath));
+        return;
+    }
+    QString error;
+    if (!ServerOptions::parse(words.mid(3), &m_options, &error)) {
+        fail(QStringLiteral("[server] ERROR: ") + error);
+        return;
+    }
+    const QString socket = m_options.socketName();
+    if (!m_phone->claimSocket(socket)) {
+        fail(QStringLiteral("[server] ERROR: Exception on thread Thread[main,5,main]\n"
+                            "java.io.IOException: Address already in use"));
+        return;
+    }
+    m_socket = socket;
+    const QMap<QString, QString> props = m_phone->properties();
+    emit standardOutput(QStringLiteral("[server] INFO: Device: [%1] %2 %3 (Android %4)\n")
+                            .arg(props.value(QStringLiteral("ro.product.manufacturer")),
+                                 props.value(QStringLiteral("ro.product.brand")),
+                                 props.value(QStringLiteral("ro.product.model")),
+                                 props.value(QStringLiteral("ro.build.version.release")))
+                            .toUtf8());
+    const double fps = m_options.maxFps > 0 ? m_options.maxFps : 60;
+    m_phone->clips()->request(m_options.videoSize(m_phone->config().screenSize), fps,
+                              m_options.videoBitRate, this,
+                              [this](const QByteArray &clip, const QString &error) { serve(clip, error); });
+}
+
+void AppProcess::serve(const QByteArray &clip, const QString &error)
+{
+    QString reason = error;
+    QVector<StreamPacket> packets;
+    if (reason.isEmpty())
+        packets = H264Splitter::packets(clip, &reason);
+    if (packets.isEmpty()) {
+        fail(QStringLiteral("[server] ERROR: ") + reason);
+        return;
+    }
+    CaptureServerOptions options;
+    options.deviceName = m_phone->config().model;
+    options.fps = m_options.maxFps > 0 ? m_options.maxFps : 60;
+    options.control = m_options.control;
+    // A phone's encoder runs until the client leaves; the clip loops as long.
+    options.loops = std::numeric_limits<int>::max();
+    m_server = new CaptureServer(std::move(packets), options, this);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        fail(QStringLiteral("[server] ERROR: cannot open the local socket"));
+        return;
+    }
+    connect(m_server, &CaptureServer::finished, this, &AppProcess::serverEnded);
+    m_phone->setSocketPort(m_socket, m_server->port());
+}
+
+void AppProcess::serverEnded()
+{
+    m_phone->releaseSocket(std::exchange(m_socket, {}));
+    m_server->deleteLater();
+    emit finished(0);
+}

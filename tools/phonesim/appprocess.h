@@ -1,0 +1,42 @@
+#pragma once
+// "app_process" on the simulated phone. It runs one program only, the capture server
+// (com.genymobile.scrcpy.Server), and only when the class path names a file that is on
+// the phone; everything else fails at once as a missing class does. The server listens on
+// its local socket until its client leaves, then the process ends.
+// Owned by the shell that started it; lives on the phone's thread.
+#include "tools/phonesim/serveroptions.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+
+class CaptureServer;
+class Phone;
+
+class AppProcess : public QObject
+{
+    Q_OBJECT
+public:
+    AppProcess(Phone *phone, QObject *parent = nullptr);
+    ~AppProcess() override;
+
+    // words: "app_process" and its arguments; environment: the command's assignments.
+    void run(const QStringList &words, const QMap<QString, QString> &environment);
+
+    static constexpr const char *ServerClass = "com.genymobile.scrcpy.Server";
+
+signals:
+    void standardOutput(const QByteArray &text);
+    void standardError(const QByteArray &text);
+    void finished(int exitCode);
+
+private:
+    void fail(const QString &message);
+    void serve(const QByteArray &clip, const QString &error);
+    void serverEnded();
+
+    Phone *m_phone;
+    ServerOptions m_options;
+    QString m_socket;
+    QPointer<CaptureServer> m_server;
+};

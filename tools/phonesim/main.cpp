@@ -1,0 +1,106 @@
+// tavimo-phonesim: simulated Android phones that the real adb lists and talks to.
+#include "tools/phonesim/phone.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavimo-phonesim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Android phones for adb: each listens on a loopback port, announces itself to "
+        "the adb server as an emulator does, and serves shell, push/pull, forward, tcpip and usb. "
+        "Runs until every phone has disappeared or it is stopped."));
+    parser.addHelpOption();
+    const QString envPort = qEnvironmentVariable("ANDROID_ADB_SERVER_PORT", QStringLiteral("5037"));
+    const QCommandLineOption adbPort({QStringLiteral("adb-port")}, QStringLiteral("Port of the adb server to announce to; 0 announces nothing (default: ANDROID_ADB_SERVER_PORT or 5037)."), QStringLiteral("port"), envPort);
+    const QCommandLineOption port({QStringLiteral("port")}, QStringLiteral("adb transport port on 127.0.0.1; 0 lets the system choose (default). Further phones take the next odd ports."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption serial({QStringLiteral("serial")}, QStringLiteral("The phone's own serial (ro.boot.serialno); further phones get -2, -3... appended."), QStringLiteral("text"));
+    const QCommandLineOption model({QStringLiteral("model")}, QStringLiteral("ro.product.model."), QStringLiteral("text"));
+    const QCommandLineOption sdk({QStringLiteral("sdk")}, QStringLiteral("ro.build.version.sdk."), QStringLiteral("level"));
+    const QCommandLineOption release({QStringLiteral("release")}, QStringLiteral("ro.build.version.release."), QStringLiteral("text"));
+    const QCommandLineOption prop({QStringLiteral("prop")}, QStringLiteral("Any other property; may be repeated."), QStringLiteral("key=value"));
+    const QCommandLineOption screen({QStringLiteral("screen")}, QStringLiteral("Screen size the capture server scales from (default 1080x2400)."), QStringLiteral("WxH"));
+    const QCommandLineOption wifiIp({QStringLiteral("wifi-ip")}, QStringLiteral("Wi-Fi address on loopback shown by ifconfig wlan0 and used by tcpip; further phones take the next addresses (default 127.0.0.2)."), QStringLiteral("address"), QStringLiteral("127.0.0.2"));
+    const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Never accept the computer's key: adb lists the phone as unauthorized."));
+    const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
+    const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, disappearAfter, phones});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const auto fail = [&err](const QString &message) {
+        err << "tavimo-phonesim: " << message << Qt::endl;
+        return 2;
+    };
+
+    PhoneConfig base;
+    bool ok = true;
+    base.adbServerPort = static_cast<quint16>(parser.value(adbPort).toUShort(&ok));
+    if (!ok)
+        return fail(QStringLiteral("--adb-port needs a port number"));
+    const uint firstPort = parser.value(port).toUShort(&ok);
+    if (!ok)
+        return fail(QStringLiteral("--port needs a port number"));
+    const int count = parser.value(phones).toInt(&ok);
+    if (!ok || count < 1 || count > 100)
+        return fail(QStringLiteral("--phones needs a count from 1 to 100"));
+    if (parser.isSet(serial))
+        base.serial = parser.value(serial);
+    if (parser.isSet(model))
+        base.model = parser.value(model);
+    if (parser.isSet(sdk)) {
+        base.sdk = parser.value(sdk).toInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("--sdk needs a number"));
+    }
+    if (parser.isSet(release))
+        base.release = parser.value(release);
+    for (const QString &pair : parser.values(prop)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--prop needs key=value, not %1").arg(pair));
+        base.extraProperties.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    if (parser.isSet(screen)) {
+        const QStringList sides = parser.value(screen).split(QLatin1Char('x'));
+        base.screenSize = sides.size() == 2 ? QSize(sides.at(0).toInt(), sides.at(1).toInt()) : QSize();
+        if (base.screenSize.width() < 16 || base.screenSize.height() < 16)
+            return fail(QStringLiteral("--screen needs WxH, for example 1080x2400"));
+    }
+    const QHostAddress firstWifi(parser.value(wifiIp));
+    if (firstWifi.protocol() != QAbstractSocket::IPv4Protocol || !firstWifi.isLoopback())
+        return fail(QStringLiteral("--wifi-ip needs a loopback IPv4 address such as 127.0.0.2"));
+    base.unauthorized = parser.isSet(unauthorized);
+    if (parser.isSet(disappearAfter)) {
+        base.disappearAfterMs = parser.value(disappearAfter).toInt(&ok);
+        if (!ok || base.disappearAfterMs < 0)
+            return fail(QStringLiteral("--disappear-after needs milliseconds"));
+    }
+
+    int present = count;
+    for (int i = 0; i < count; ++i) {
+        PhoneConfig config = base;
+        if (i > 0)
+            config.serial += QStringLiteral("-%1").arg(i + 1);
+        config.port = firstPort == 0 ? 0 : static_cast<quint16>(firstPort + 2 * i);
+        config.wifiAddress = QHostAddress(firstWifi.toIPv4Address() + static_cast<quint32>(i));
+        auto *phone = new Phone(config, &app);
+        QObject::connect(phone, &Phone::note, &app, [&out](const QString &line) { out << line << Qt::endl; });
+        QObject::connect(phone, &Phone::disappeared, &app, [&present] {
+            if (--present == 0)
+                QCoreApplication::quit();
+        });
+        QString error;
+        if (!phone->start(&error))
+            return fail(error);
+    }
+    return app.exec();
+}

@@ -1,0 +1,44 @@
+#include "tools/phonesim/phoneconfig.h"
+
+QMap<QString, QString> PhoneConfig::properties() const
+{
+    const QString sdkText = QString::number(sdk);
+    const QString fingerprint = QStringLiteral("%1/%2/%2:%3/TQ3A.230901.001/10750268:user/release-keys")
+                                    .arg(manufacturer.toLower(), device, release);
+    QMap<QString, QString> props{
+        {QStringLiteral("ro.boot.serialno"), serial},
+        {QStringLiteral("ro.serialno"), serial},
+        {QStringLiteral("ro.product.model"), model},
+        {QStringLiteral("ro.product.brand"), manufacturer.toLower()},
+        {QStringLiteral("ro.product.manufacturer"), manufacturer},
+        {QStringLiteral("ro.product.name"), device},
+        {QStringLiteral("ro.product.device"), device},
+        {QStringLiteral("ro.product.cpu.abi"), QStringLiteral("arm64-v8a")},
+        {QStringLiteral("ro.build.version.sdk"), sdkText},
+        {QStringLiteral("ro.build.version.release"), release},
+        {QStringLiteral("ro.build.version.security_patch"), QStringLiteral("2023-09-05")},
+        {QStringLiteral("ro.build.id"), QStringLiteral("TQ3A.230901.001")},
+        {QStringLiteral("ro.build.type"), QStringLiteral("user")},
+        {QStringLiteral("ro.build.fingerprint"), fingerprint},
+        {QStringLiteral("ro.hardware"), device},
+        {QStringLiteral("ro.sf.lcd_density"), QStringLiteral("420")},
+        {QStringLiteral("ro.debuggable"), QStringLiteral("0")},
+        {QStringLiteral("persist.sys.timezone"), QStringLiteral("Europe/Berlin")},
+        {QStringLiteral("sys.usb.state"), QStringLiteral("adb")},
+        {QStringLiteral("wifi.interface"), QStringLiteral("wlan0")},
+    };
+    for (auto it = extraProperties.constBegin(); it != extraProperties.constEnd(); ++it)
+        props.insert(it.key(), it.value());
+    return props;
+}
+
+QByteArray PhoneConfig::banner() const
+{
+    const QMap<QString, QString> props = properties();
+    // Without shell_v2 in the features adb would fall back to the raw shell protocol and
+    // lose the exit status; with it, "adb shell" returns the command's exit code.
+    return QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=shell_v2")
+        .arg(props.value(QStringLiteral("ro.product.name")), props.value(QStringLiteral("ro.product.model")),
+             props.value(QStringLiteral("ro.product.device")))
+        .toUtf8();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What one simulated phone is: its identity (serial, model, Android version and the
+// other properties getprop lists), where it listens, and its test modes.
+#include <QHostAddress>
+#include <QMap>
+#include <QSize>
+#include <QString>
+
+struct PhoneConfig
+{
+    QString serial = QStringLiteral("TAVSIM000001");
+    QString model = QStringLiteral("Pixel 7");
+    QString manufacturer = QStringLiteral("Google");
+    QString device = QStringLiteral("panther");
+    int sdk = 33;
+    QString release = QStringLiteral("13");
+    QSize screenSize = QSize(1080, 2400);
+    // Extra or overriding properties, key to value.
+    QMap<QString, QString> extraProperties;
+
+    // TCP port of the USB-like transport on 127.0.0.1; 0 lets the system choose.
+    quint16 port = 0;
+    // Port of the adb server to announce the phone to (host:emulator); 0 announces nothing.
+    quint16 adbServerPort = 0;
+    // The phone's Wi-Fi address: what ifconfig wlan0 shows and where "tcpip" listens.
+    QHostAddress wifiAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+
+    // Answer the handshake with an authentication request only, never accepting a key.
+    bool unauthorized = false;
+    // Drop off the bus this many milliseconds after starting; negative never.
+    int disappearAfterMs = -1;
+
+    // Every property getprop lists, sorted by key.
+    QMap<QString, QString> properties() const;
+    // The identity text of the handshake reply.
+    QByteArray banner() const;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The command line of the capture server as app_process receives it after the class
+// name: the version, then key=value options. Checked as the 3.0.2 server checks them,
+// plus what the simulator can serve (forward tunnel, video only).
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+struct ServerOptions
+{
+    static constexpr const char *Version = "3.0.2";
+
+    int scid = -1; // -1: none given, the socket is plain "scrcpy"
+    int maxSize = 0;
+    int videoBitRate = 8000000;
+    double maxFps = 0;
+    bool control = true;
+
+    // False with the message the server would print.
+    static bool parse(const QStringList &arguments, ServerOptions *result, QString *error);
+    // The abstract socket the server listens on: "scrcpy_" and the scid as 8 hex digits.
+    QString socketName() const;
+    // The encoded size for a screen: both sides rounded down to multiples of 8 and the
+    // larger one bounded by maxSize, the aspect ratio kept.
+    QSize videoSize(const QSize &screen) const;
+};
