@@ -2,6 +2,7 @@
 #include "testenv.h"
 #include "tools/capturesim/captureserver.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -257,6 +258,27 @@ private slots:
         third.connectToHost(QHostAddress::LocalHost, server->port());
         QTRY_COMPARE_WITH_TIMEOUT(third.state(), QAbstractSocket::UnconnectedState, 5000);
         QVERIFY(!client.closedByServer());
+    }
+
+    void commandSendsTheWholeClipBeforeItEnds()
+    {
+        // The process quits when the session is over; nothing queued may be lost on the way.
+        QProcess sim;
+        sim.start(testenv::buildDir() + "/tools/capturesim/tavimo-capturesim",
+                  {"--fast", "--loop", "3", "--clip", testenv::buildDir() + "/clips/slices.h264"});
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 port = quint16(sim.readLine().trimmed().toUInt());
+        QVERIFY(port > 0);
+        Client client(port);
+        client.openControl(port);
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 5000);
+        QCOMPARE(sim.exitCode(), 0);
+        const Wire wire = parseWire(client.received);
+        QCOMPARE(frameCount(clipPackets(QStringLiteral("slices"))) * 3,
+                 int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) { return !p.config; })));
+        QVERIFY(wire.tail.isEmpty());
     }
 
     void rawStreamIsTheBareClip()

@@ -96,15 +96,16 @@ void CaptureServer::serveConnection(QIODevice *connection)
     }
     // The client never sends video data and its control messages are of no interest here.
     connect(connection, &QIODevice::readyRead, connection, [connection] { connection->readAll(); });
-    if (auto *socket = qobject_cast<QAbstractSocket *>(connection)) {
-        connect(socket, &QAbstractSocket::disconnected, this, &CaptureServer::finish);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    } else {
-        connect(connection, &QIODevice::readChannelFinished, this, &CaptureServer::finish);
-        connect(connection, &QIODevice::aboutToClose, this, &CaptureServer::finish);
-    }
-
     if (!m_video) {
+        // The session ends with the video connection: closed by the client, or by us once
+        // everything queued has gone out.
+        if (auto *socket = qobject_cast<QAbstractSocket *>(connection)) {
+            connect(socket, &QAbstractSocket::disconnected, this, &CaptureServer::finish);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        } else {
+            connect(connection, &QIODevice::readChannelFinished, this, &CaptureServer::finish);
+            connect(connection, &QIODevice::aboutToClose, this, &CaptureServer::finish);
+        }
         m_video = connection;
         connect(connection, &QIODevice::bytesWritten, this, [this] {
             if (m_options.fast)
@@ -330,15 +331,10 @@ void CaptureServer::write(const QByteArray &bytes)
 
 void CaptureServer::closeConnections()
 {
-    for (QIODevice *connection : {m_video.data(), m_control.data()}) {
-        if (!connection)
-            continue;
-        if (auto *socket = qobject_cast<QAbstractSocket *>(connection))
-            socket->disconnectFromHost(); // after what is queued has gone out
-        else
-            connection->close();
-    }
-    if (!m_video || !qobject_cast<QAbstractSocket *>(m_video.data()))
+    // The control connection is closed by finish(), once the video has gone out.
+    if (auto *socket = qobject_cast<QAbstractSocket *>(m_video.data()))
+        socket->disconnectFromHost(); // after what is queued has been written
+    else
         finish();
 }
 
