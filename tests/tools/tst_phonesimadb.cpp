@@ -1,0 +1,374 @@
+// The simulated phone as the real adb sees it: listing, shell, push/pull, the capture server
+// through a forward tunnel, Wi-Fi mode, and the unauthorized, disappearing and several-phone
+// cases. Every adb here talks to the fixture's private server.
+#include "adbfixture.h"
+#include "testenv.h"
+#include "tools/phonesim/phone.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+const QString kModel = QStringLiteral("Pixel \"Q\" 7");
+const QString kSrcJar = QStringLiteral("/data/local/tmp/tavimo_src.jar");
+const QString kRunJar = QStringLiteral("/data/local/tmp/tavimo.jar");
+
+QStringList serverCommand(const QString &serial, const QString &classPath, const QString &scid)
+{
+    return {QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + classPath,
+            QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server"),
+            QStringLiteral("3.0.2"), QStringLiteral("max_size=720"), QStringLiteral("video_bit_rate=2000000"),
+            QStringLiteral("max_fps=30"), QStringLiteral("capture_orientation=0"),
+            QStringLiteral("tunnel_forward=true"), QStringLiteral("audio=false"), QStringLiteral("scid=") + scid};
+}
+
+// Reads exactly size bytes, or fewer when the deadline passes or the peer closes.
+QByteArray readExactly(QTcpSocket &socket, int size, const QDeadlineTimer &deadline)
+{
+    QByteArray data;
+    while (data.size() < size && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        data += socket.read(size - data.size());
+    }
+    return data;
+}
+} // namespace
+
+class PhonesimAdbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void listedBothWays();
+    void shellCommands_data();
+    void shellCommands();
+    void pushCopyPull();
+    void settingsScreencapRemove();
+    void captureServerThroughTunnel();
+    void serverWithoutJarEndsAtOnce();
+    void unauthorized();
+    void disappearing_data();
+    void disappearing();
+    void severalPhones();
+    void command();
+
+private:
+    Phone *listedPhone(PhoneConfig config = {});
+    QString run(const QStringList &arguments, int expectedCode);
+
+    AdbFixture m_adb;
+    QTemporaryDir m_dir;
+};
+
+void PhonesimAdbTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_adb.startServer());
+}
+
+void PhonesimAdbTest::cleanup()
+{
+    m_adb.removePhones();
+}
+
+Phone *PhonesimAdbTest::listedPhone(PhoneConfig config)
+{
+    Phone *phone = m_adb.addPhone(config);
+    if (phone && !m_adb.waitForState(phone->emulatorSerial(), QStringLiteral("device")))
+        return nullptr;
+    return phone;
+}
+
+// Runs adb, checks its exit code and gives its standard output.
+QString PhonesimAdbTest::run(const QStringList &arguments, int expectedCode)
+{
+    const AdbFixture::Result result = m_adb.adb(arguments);
+    if (result.exitCode != expectedCode)
+        qWarning("adb %s: exit %d, %s%s", qPrintable(arguments.join(' ')), result.exitCode,
+                 result.out.constData(), result.err.constData());
+    return result.exitCode == expectedCode ? QString::fromUtf8(result.out + result.err) : QStringLiteral("<exit code>");
+}
+
+void PhonesimAdbTest::listedBothWays()
+{
+    PhoneConfig config;
+    config.serial = QStringLiteral("WIFI0001");
+    Phone *phone = listedPhone(config);
+    QVERIFY(phone);
+    const QString usbSerial = phone->emulatorSerial();
+    const QString address = phone->config().wifiAddress.toString();
+    const QString wifiSerial = address + QStringLiteral(":5555");
+
+    QCOMPARE(run({"-s", usbSerial, "shell", "ifconfig", "wlan0"}, 0).contains("inet addr:" + address + "  "), true);
+    QCOMPARE(run({"-s", usbSerial, "tcpip", "5555"}, 0), QStringLiteral("restarting in TCP mode port: 5555\n"));
+    QVERIFY(run({"connect", wifiSerial}, 0).startsWith("connected to " + wifiSerial));
+    QVERIFY(m_adb.waitForState(wifiSerial, QStringLiteral("device")));
+    QCOMPARE(m_adb.state(usbSerial), QStringLiteral("device"));
+    QCOMPARE(run({"-s", wifiSerial, "shell", "getprop", "ro.boot.serialno"}, 0), QStringLiteral("WIFI0001\n"));
+    QCOMPARE(run({"-s", wifiSerial, "shell", "getprop", "service.adb.tcp.port"}, 0), QStringLiteral("5555\n"));
+
+    QCOMPARE(run({"-s", wifiSerial, "usb"}, 0), QStringLiteral("restarting in USB mode\n"));
+    QVERIFY(m_adb.waitForState(wifiSerial, QStringLiteral("offline")) || m_adb.state(wifiSerial).isEmpty());
+    // Back on USB: the network address takes no connections any more.
+    QVERIFY(m_adb.adb({"connect", wifiSerial}).out.contains("failed to connect"));
+    QCOMPARE(m_adb.state(usbSerial), QStringLiteral("device"));
+    m_adb.adb({"disconnect", wifiSerial});
+}
+
+void PhonesimAdbTest::shellCommands_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // the whole output, or a part of it after "~"
+
+    QTest::newRow("model") << QStringList{"getprop", "ro.product.model"} << 0 << kModel + "\n";
+    QTest::newRow("sdk") << QStringList{"getprop", "ro.build.version.sdk"} << 0 << "34\n";
+    QTest::newRow("release") << QStringList{"getprop", "ro.build.version.release"} << 0 << "14\n";
+    QTest::newRow("unknown property") << QStringList{"getprop", "no.such.key"} << 0 << "\n";
+    QTest::newRow("extra property") << QStringList{"getprop", "ro.product.brand"} << 0 << "acme\n";
+    QTest::newRow("listing") << QStringList{"getprop"} << 0 << "~[ro.boot.serialno]: [SHELL0001]\n[ro.build.fingerprint]";
+    QTest::newRow("listing keeps a quoted model") << QStringList{"getprop"} << 0 << "~\n[ro.product.model]: [" + kModel + "]\n";
+    QTest::newRow("other interface") << QStringList{"ifconfig", "eth0"} << 1 << "ifconfig: eth0: No such device\n";
+    QTest::newRow("unknown program") << QStringList{"reboot"} << 127 << "~reboot: inaccessible or not found";
+    QTest::newRow("two commands refused") << QStringList{"getprop;", "reboot"} << 2 << "~unsupported shell syntax";
+    QTest::newRow("quoted operators are text") << QStringList{"echo", "'a;b'"} << 0 << "a;b\n";
+}
+
+void PhonesimAdbTest::shellCommands()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    PhoneConfig config;
+    config.serial = QStringLiteral("SHELL0001");
+    config.model = kModel;
+    config.sdk = 34;
+    config.release = QStringLiteral("14");
+    config.extraProperties.insert(QStringLiteral("ro.product.brand"), QStringLiteral("acme"));
+    Phone *phone = listedPhone(config);
+    QVERIFY(phone);
+
+    const AdbFixture::Result result = m_adb.adb(QStringList{"-s", phone->emulatorSerial(), "shell"} + command);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString text = QString::fromUtf8(result.out + result.err);
+    if (output.startsWith('~'))
+        QVERIFY2(text.contains(output.mid(1)), qPrintable(text));
+    else
+        QCOMPARE(text, output);
+}
+
+void PhonesimAdbTest::pushCopyPull()
+{
+    Phone *phone = listedPhone();
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QByteArray content(300000, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 13 + i / 977);
+    const QString local = m_dir.filePath(QStringLiteral("server.jar"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    QVERIFY(run({"-s", serial, "push", local, kSrcJar}, 0).contains("1 file pushed"));
+    QCOMPARE(run({"-s", serial, "shell", "cp", kSrcJar, kRunJar}, 0), QString());
+    const QString back = m_dir.filePath(QStringLiteral("back.jar"));
+    QVERIFY(run({"-s", serial, "pull", kRunJar, back}, 0).contains("1 file pulled"));
+    QCOMPARE(testenv::readFile(back), content);
+
+    QVERIFY(run({"-s", serial, "shell", "cp", "/data/local/tmp/none.jar", kRunJar}, 1).contains("No such file or directory"));
+    QVERIFY(run({"-s", serial, "push", local, "/system/app.jar"}, 1).contains("Permission denied"));
+    QVERIFY(run({"-s", serial, "pull", "/data/local/tmp/none.jar", back}, 1).contains("does not exist"));
+}
+
+void PhonesimAdbTest::settingsScreencapRemove()
+{
+    Phone *phone = listedPhone();
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QCOMPARE(run({"-s", serial, "shell", "settings", "get", "system", "show_touches"}, 0), QStringLiteral("null\n"));
+    QCOMPARE(run({"-s", serial, "shell", "settings", "put", "system", "show_touches", "1"}, 0), QString());
+    QCOMPARE(run({"-s", serial, "shell", "settings", "get", "system", "show_touches"}, 0), QStringLiteral("1\n"));
+
+    QCOMPARE(run({"-s", serial, "shell", "screencap", "-p", "/sdcard/shot.png"}, 0), QString());
+    const QString local = m_dir.filePath(QStringLiteral("shot.png"));
+    QVERIFY(run({"-s", serial, "pull", "/sdcard/shot.png", local}, 0).contains("1 file pulled"));
+    QVERIFY(testenv::readFile(local).startsWith("\x89PNG\r\n\x1a\n"));
+
+    QCOMPARE(run({"-s", serial, "shell", "rm", "/sdcard/shot.png"}, 0), QString());
+    QVERIFY(run({"-s", serial, "shell", "rm", "/sdcard/shot.png"}, 1).contains("No such file"));
+    QCOMPARE(run({"-s", serial, "shell", "rm", "-f", "/sdcard/shot.png"}, 0), QString());
+}
+
+void PhonesimAdbTest::captureServerThroughTunnel()
+{
+    PhoneConfig config;
+    config.model = kModel;
+    Phone *phone = listedPhone(config);
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    const QString local = m_dir.filePath(QStringLiteral("scrcpy-server"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not really a jar");
+    file.close();
+    QVERIFY(run({"-s", serial, "push", local, kSrcJar}, 0).contains("1 file pushed"));
+    QCOMPARE(run({"-s", serial, "shell", "cp", kSrcJar, kRunJar}, 0), QString());
+
+    const QString port = QString::number(testenv::freeTcpPort());
+    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00004e22"}, 0);
+    QProcess server;
+    server.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00004e22")));
+    QVERIFY(server.waitForStarted());
+
+    // Until the server listens, the tunnel takes the connection and closes it at once.
+    QTcpSocket video;
+    QByteArray leading;
+    const QDeadlineTimer deadline(60000);
+    while (leading.isEmpty() && !deadline.hasExpired()) {
+        video.abort();
+        video.connectToHost(QHostAddress::LocalHost, port.toUShort());
+        QVERIFY(video.waitForConnected(5000));
+        leading = readExactly(video, 1, QDeadlineTimer(2000));
+        QVERIFY2(server.state() == QProcess::Running, server.readAllStandardError().constData());
+    }
+    QCOMPARE(leading, QByteArray(1, '\0'));
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(control.waitForConnected(5000));
+
+    const QByteArray header = readExactly(video, 64 + 12, QDeadlineTimer(20000));
+    QCOMPARE(header.size(), 76);
+    QCOMPARE(header.left(64), kModel.toUtf8().leftJustified(64, '\0'));
+    QCOMPARE(header.mid(64, 4), QByteArray("h264"));
+    // 1080x2400 bounded to 720: the width is scaled and rounded to a multiple of 8.
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 68), 328u);
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 72), 720u);
+
+    // The computer side leaves: the server ends and so does its adb process.
+    video.close();
+    control.close();
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitCode(), 0);
+    QVERIFY(server.readAllStandardOutput().startsWith("[server] INFO: Device: [Google] google " + kModel.toUtf8()));
+
+    QCOMPARE(run({"forward", "--list"}, 0).contains("tcp:" + port), true);
+    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+    QCOMPARE(run({"forward", "--list"}, 0).contains("tcp:" + port), false);
+}
+
+void PhonesimAdbTest::serverWithoutJarEndsAtOnce()
+{
+    Phone *phone = listedPhone();
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    const QString port = QString::number(testenv::freeTcpPort());
+    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000007"}, 0);
+
+    // Nothing pushed: the process ends by itself, with nothing left listening.
+    QProcess server;
+    server.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00000007")));
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY(server.readAllStandardError().contains("ClassNotFoundException"));
+
+    QTcpSocket video;
+    video.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(video.waitForConnected(5000));
+    QCOMPARE(readExactly(video, 1, QDeadlineTimer(5000)), QByteArray());
+    QCOMPARE(video.state(), QAbstractSocket::UnconnectedState);
+    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+}
+
+void PhonesimAdbTest::unauthorized()
+{
+    PhoneConfig config;
+    config.unauthorized = true;
+    Phone *phone = m_adb.addPhone(config);
+    QVERIFY(phone);
+    QVERIFY(m_adb.waitForState(phone->emulatorSerial(), QStringLiteral("unauthorized")));
+    const AdbFixture::Result result = m_adb.adb({"-s", phone->emulatorSerial(), "shell", "echo", "hi"});
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.contains("unauthorized"), result.err.constData());
+}
+
+void PhonesimAdbTest::disappearing_data()
+{
+    QTest::addColumn<int>("afterMs");
+    QTest::newRow("on command") << -1;
+    QTest::newRow("after a delay") << 3000;
+}
+
+void PhonesimAdbTest::disappearing()
+{
+    QFETCH(int, afterMs);
+    PhoneConfig config;
+    config.disappearAfterMs = afterMs;
+    Phone *phone = listedPhone(config);
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    if (afterMs < 0)
+        m_adb.onPhoneThread([phone] { phone->disappear(); });
+    QVERIFY(m_adb.waitForState(serial, QString()));
+    QVERIFY(m_adb.adb({"-s", serial, "shell", "echo"}).exitCode != 0);
+}
+
+void PhonesimAdbTest::severalPhones()
+{
+    QStringList serials;
+    for (const char *own : {"MULTI01", "MULTI02", "MULTI03"}) {
+        PhoneConfig config;
+        config.serial = QString::fromLatin1(own);
+        Phone *phone = listedPhone(config);
+        QVERIFY(phone);
+        serials.append(phone->emulatorSerial());
+    }
+    QCOMPARE(QSet<QString>(serials.begin(), serials.end()).size(), 3);
+    for (int i = 0; i < serials.size(); ++i)
+        QCOMPARE(run({"-s", serials.at(i), "shell", "getprop", "ro.boot.serialno"}, 0),
+                 QStringLiteral("MULTI0%1\n").arg(i + 1));
+}
+
+void PhonesimAdbTest::command()
+{
+    QProcess sim;
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"),
+              {"--adb-port", QString::number(m_adb.serverPort()), "--phones", "2", "--serial", "CMD",
+               "--model", "Cmd Phone", "--sdk", "30", "--disappear-after", "6000"});
+    QVERIFY(sim.waitForStarted());
+    QStringList serials;
+    static const QRegularExpression listens(QStringLiteral("listens on 127\\.0\\.0\\.1:\\d+ as (emulator-\\d+)"));
+    const QDeadlineTimer deadline(10000);
+    while (serials.size() < 2 && !deadline.hasExpired()) {
+        if (!sim.canReadLine() && !sim.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        while (sim.canReadLine()) {
+            const QRegularExpressionMatch m = listens.match(QString::fromUtf8(sim.readLine()));
+            if (m.hasMatch())
+                serials.append(m.captured(1));
+        }
+    }
+    QCOMPARE(serials.size(), 2);
+    for (const QString &serial : serials)
+        QVERIFY(m_adb.waitForState(serial, QStringLiteral("device")));
+    QCOMPARE(run({"-s", serials.at(0), "shell", "getprop", "ro.product.model"}, 0), QStringLiteral("Cmd Phone\n"));
+    QCOMPARE(run({"-s", serials.at(1), "shell", "getprop", "ro.boot.serialno"}, 0), QStringLiteral("CMD-2\n"));
+    QCOMPARE(run({"-s", serials.at(1), "shell", "getprop", "ro.build.version.sdk"}, 0), QStringLiteral("30\n"));
+
+    // Once every phone has gone the command ends by itself.
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), 0);
+    for (const QString &serial : serials)
+        QVERIFY(m_adb.waitForState(serial, QString()));
+}
+
+QTEST_GUILESS_MAIN(PhonesimAdbTest)
+#include "tst_phonesimadb.moc"
