@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTest>
 
 struct TaskResult
 {
@@ -34,6 +35,12 @@ public:
                     adb_->removeTask(id);
                     adb_->doTask();
                 });
+    }
+
+    // Waits until `count` results have arrived in all; false at the deadline.
+    bool waitForResults(int count, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return results.size() >= count; }, timeoutMs);
     }
 
     int wakeups = 0;
