@@ -1,0 +1,239 @@
+// The relay command between the capture-server simulator and ffmpeg as the broadcaster, all as
+// real processes: every frame must decode to exactly the source's picture, at the right size,
+// and the state codes must tell what happened.
+#include "testenv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+enum class Broadcaster {
+    None,       // nobody connects
+    Decode,     // ffmpeg decodes everything to per-frame hashes
+    Leave,      // ffmpeg leaves after 30 frames
+    Connect,    // ffmpeg connects; what it gets is not a stream to check
+};
+
+// Decoded frames, as ffmpeg reports them: one hash and one picture size per frame.
+struct Decoded {
+    QStringList hashes;
+    QStringList sizes;
+    QStringList errors;
+};
+
+QString tool(const QString &path) { return testenv::buildDir() + path; }
+QString clipPath(const QString &clip) { return testenv::buildDir() + "/clips/" + clip + ".h264"; }
+
+QStringList decodeArguments(const QString &input)
+{
+    // level+ prefixes every log line with its level; showinfo logs each frame's size.
+    return {"-nostdin", "-hide_banner", "-nostats", "-loglevel", "level+info", "-i", input,
+            "-fps_mode", "passthrough", "-vf", "showinfo", "-f", "framemd5", "-"};
+}
+
+Decoded parseDecode(const QByteArray &out, const QByteArray &err)
+{
+    Decoded decoded;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            decoded.hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    }
+    static const QRegularExpression frameSize(QStringLiteral("showinfo.* s:(\\d+x\\d+) "));
+    for (const QByteArray &line : err.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(QLatin1String("[error]")) || text.startsWith(QLatin1String("[fatal]")))
+            decoded.errors << text;
+        const QRegularExpressionMatch match = frameSize.match(text);
+        if (match.hasMatch())
+            decoded.sizes << match.captured(1);
+    }
+    return decoded;
+}
+
+// Whether something listens on 127.0.0.1:port. Probing with a connection would use up the
+// relay's one broadcaster connection, so the kernel's table is read instead.
+bool listening(quint16 port)
+{
+    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray &line : testenv::readFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && QString::fromLatin1(fields[1]) == local && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
+QVector<int> codesOf(const QByteArray &out)
+{
+    QVector<int> codes;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            codes << line.trimmed().toInt();
+    }
+    return codes;
+}
+
+void stopProcess(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Broadcaster)
+
+class TestRelayE2e : public QObject
+{
+    Q_OBJECT
+private:
+    QHash<QString, Decoded> m_sources;
+
+    const Decoded &source(const QString &clip)
+    {
+        if (!m_sources.contains(clip)) {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(clipPath(clip)));
+            ffmpeg.waitForFinished(60000);
+            m_sources.insert(clip, parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError()));
+        }
+        return m_sources[clip];
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const QString &path : {tool("/tools/capturesim/tavimo-capturesim"), tool("/tools/relay/tavimo-relay")})
+            QVERIFY2(QFile::exists(path), qPrintable(path + " is not built"));
+        for (const QString clip : {"single", "slices", "rotate"}) {
+            QCOMPARE(source(clip).hashes.size(), 120);
+            QCOMPARE(source(clip).sizes.size(), 120);
+            QVERIFY(source(clip).errors.isEmpty());
+        }
+    }
+
+    void relaysAndReports_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QStringList>("simArguments"); // empty: nothing on the device port
+        QTest::addColumn<Broadcaster>("broadcaster");
+        QTest::addColumn<int>("signal");        // sent to the relay once code 6 is out (or at once)
+        QTest::addColumn<QVector<int>>("codes");
+        QTest::addColumn<bool>("wholeClip");    // every frame of the clip must be decoded
+
+        const QStringList fast{"--fast"};
+        const QStringList paced{"--loop", "1000"};
+        const QVector<int> phoneClosed{20, 0, 2, 6, 4, 7};
+        const QVector<int> stopped{20, 0, 2, 6, 7};
+
+        // The simulator hangs up after the clip, which the relay reports as the phone side closing.
+        QTest::newRow("one slice per frame") << "single" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
+        QTest::newRow("four slices per frame") << "slices" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
+        QTest::newRow("rotation to portrait") << "rotate" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
+        QTest::newRow("headers split across writes") << "slices" << QStringList{"--fault", "split-header"}
+                                                     << Broadcaster::Decode << 0 << phoneClosed << true;
+        QTest::newRow("stop with SIGINT") << "single" << paced << Broadcaster::Decode << SIGINT << stopped << false;
+        QTest::newRow("stop with SIGTERM") << "rotate" << paced << Broadcaster::Decode << SIGTERM << stopped << false;
+        QTest::newRow("stop while the phone stalls")
+            << "single" << QStringList{"--fault", "stall", "--fault-after", "30"} << Broadcaster::Decode
+            << SIGINT << stopped << false;
+        QTest::newRow("stop before a broadcaster comes") << "single" << paced << Broadcaster::None << SIGINT
+                                                         << QVector<int>{20} << false;
+        QTest::newRow("broadcaster leaves") << "single" << paced << Broadcaster::Leave << 0
+                                            << QVector<int>{20, 0, 2, 6, 5, 7} << false;
+        QTest::newRow("phone closes mid-stream") << "single" << QStringList{"--fault", "close-mid-stream"}
+                                                 << Broadcaster::Decode << 0 << phoneClosed << false;
+        QTest::newRow("nothing on the device port") << "single" << QStringList() << Broadcaster::Connect << 0
+                                                    << QVector<int>{20, 1} << false;
+        QTest::newRow("device header never complete") << "single" << QStringList{"--fault", "short-header"}
+                                                      << Broadcaster::Connect << 0 << QVector<int>{20, 0, 3, 7} << false;
+        QTest::newRow("garbage instead of a packet") << "single" << QStringList{"--fault", "garbage"}
+                                                     << Broadcaster::Decode << 0 << phoneClosed << false;
+        QTest::newRow("oversized packet") << "single" << QStringList{"--fault", "oversized"}
+                                          << Broadcaster::Decode << 0 << phoneClosed << false;
+    }
+    void relaysAndReports()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QStringList, simArguments);
+        QFETCH(Broadcaster, broadcaster);
+        QFETCH(int, signal);
+        QFETCH(QVector<int>, codes);
+        QFETCH(bool, wholeClip);
+
+        QProcess sim, relay, ffmpeg;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(ffmpeg);
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+
+        quint16 devicePort = testenv::freeTcpPort();
+        if (!simArguments.isEmpty()) {
+            sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments + QStringList{"--clip", clipPath(clip)});
+            QVERIFY(sim.waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+            devicePort = quint16(sim.readLine().trimmed().toUInt());
+            QVERIFY(devicePort > 0);
+        }
+
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"), {"e2e-phone", QString::number(listenPort), QString::number(devicePort)});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(listenPort), 5000);
+
+        // The Tavimo code as the user pastes it: empty host.
+        const QString code = QStringLiteral("tcp://:%1").arg(listenPort);
+        if (broadcaster == Broadcaster::Decode || broadcaster == Broadcaster::Connect)
+            ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(code));
+        else if (broadcaster == Broadcaster::Leave)
+            ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", code, "-frames:v", "30", "-f", "null", "-"});
+        if (broadcaster != Broadcaster::None)
+            QVERIFY(ffmpeg.waitForStarted(5000));
+
+        if (signal != 0) {
+            if (broadcaster != Broadcaster::None)
+                QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+            ::kill(pid_t(relay.processId()), signal);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(relay.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(relay.exitCode(), 0);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), codes);
+        // A relay that has ended has let go of its port.
+        QVERIFY(!listening(listenPort));
+
+        if (broadcaster == Broadcaster::None)
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 30000);
+        if (broadcaster != Broadcaster::Decode)
+            return;
+
+        const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
+        QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        QVERIFY(!decoded.hashes.isEmpty());
+        QCOMPARE(decoded.sizes.size(), decoded.hashes.size());
+        // Every decoded frame is the source's frame at that place (the clip may be looped).
+        const Decoded &expected = source(clip);
+        for (int i = 0; i < decoded.hashes.size(); ++i) {
+            QCOMPARE(decoded.hashes[i], expected.hashes[i % expected.hashes.size()]);
+            QCOMPARE(decoded.sizes[i], expected.sizes[i % expected.sizes.size()]);
+        }
+        if (wholeClip)
+            QCOMPARE(decoded.hashes.size(), expected.hashes.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRelayE2e)
+#include "tst_relaye2e.moc"
