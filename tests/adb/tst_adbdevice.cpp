@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 using DeviceList = QMap<QString, QString>; // serial -> state
@@ -84,6 +86,8 @@ private slots:
     void deviceName();
     void stageTunnelAndServer();
     void wifiAndBack();
+    void killedAdbIsAFailedRun();
+    void destroyedRunnerEndsItsAdb();
 };
 
 void TestAdbDevice::initTestCase() { qRegisterMetaType<AdbProcess::ADB_EXEC_RESULT>(); }
@@ -325,6 +329,47 @@ void TestAdbDevice::wifiAndBack()
     QVERIFY2(owner.results.last().output.contains("restarting in USB mode"), qPrintable(owner.results.last().output));
     QVERIFY(waitForListed(adb, owner, address, QString()));
     QCOMPARE(pollDevices(adb, owner).value(serial), QStringLiteral("device"));
+}
+
+void TestAdbDevice::killedAdbIsAFailedRun()
+{
+    AdbFixture fixture;
+    QVERIFY(fixture.startServer());
+    AdbProcess adb;
+    QueueOwner owner(&adb);
+    // Waits for a phone that never comes.
+    adb.addTask(140, 7, "ghost", {"wait-for-device"});
+    QTRY_VERIFY_WITH_TIMEOUT(adb.processId() > 0 && !owner.codes.isEmpty(), 10000);
+    const qint64 pid = adb.processId();
+
+    // A second start while it runs is refused and leaves the run alone.
+    adb.execute(QString(), {"version"});
+    QCOMPARE(adb.processId(), pid);
+    QCOMPARE(owner.codes, QList<int>{AdbProcess::ADB_EXEC_STARTED});
+
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(owner.waitForResults(1, 10000));
+    QCOMPARE(owner.codes, (QList<int>{AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_START_ERROR,
+                                      AdbProcess::ADB_EXEC_FAILED}));
+    QCOMPARE(owner.results[0].id, 140);
+    QCOMPARE(owner.results[0].type, 7);
+    QCOMPARE(owner.results[0].serial, QStringLiteral("ghost"));
+}
+
+void TestAdbDevice::destroyedRunnerEndsItsAdb()
+{
+    AdbFixture fixture;
+    QVERIFY(fixture.startServer());
+    auto adb = std::make_unique<AdbProcess>();
+    QSignalSpy results(adb.get(), &AdbProcess::adbTaskResult);
+    adb->execute("ghost", {"wait-for-device"});
+    QTRY_VERIFY_WITH_TIMEOUT(adb->state() == QProcess::Running, 10000);
+    const qint64 pid = adb->processId();
+    QCOMPARE(::kill(pid_t(pid), 0), 0);
+
+    adb.reset();
+    QCOMPARE(results.count(), 0); // nobody is told about a run of a runner that is gone
+    QCOMPARE(::kill(pid_t(pid), 0), -1); // ended and reaped
 }
 
 QTEST_GUILESS_MAIN(TestAdbDevice)
