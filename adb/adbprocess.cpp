@@ -288,8 +288,9 @@ void AdbProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     collectErrorOutput();
     const bool success = exitStatus == QProcess::NormalExit && exitCode == 0;
     emit adbProcessResult(success ? ADB_EXEC_SUCCESS : ADB_EXEC_FAILED);
-    qDebug().noquote() << "adb return " << exitCode << "exit status "
-                       << QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus);
+    qDebug().noquote() << QStringLiteral("adb return %1 exit status %2")
+                              .arg(exitCode)
+                              .arg(QLatin1String(QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus)));
 }
 
 void AdbProcess::onProcessResult(AdbProcess::ADB_EXEC_RESULT processResult)
