@@ -1,0 +1,52 @@
+#pragma once
+// A small capture-server peer for the relay tests: listens on 127.0.0.1, takes the first
+// connection as video and the second as control, and once both are there writes the bytes it
+// was given on the video connection. Lives on the test's thread (its event loop runs while the
+// test waits). Owns its connections.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+class FakeCaptureServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class After { StayOpen, Close };
+
+    explicit FakeCaptureServer(QObject *parent = nullptr);
+
+    quint16 port() const { return server_.serverPort(); }
+    // The first `count` connections are closed as soon as they are accepted, as adb's
+    // tunnel does while nothing listens on the phone.
+    void setRejectFirst(int count) { rejectLeft_ = count; }
+    // What is written once video and control are connected, and what happens after.
+    void setScript(const QByteArray &bytes, After after, int pieceSize = 0);
+    // Writes `packet` every `intervalMs` once the script is out, until the video connection closes.
+    void setRepeat(const QByteArray &packet, int intervalMs);
+    void closeVideo();
+
+    int connectionCount() const { return connections_; }
+    bool videoOpen() const { return video_ && video_->state() == QAbstractSocket::ConnectedState; }
+
+signals:
+    void scriptSent();
+
+private:
+    void onNewConnection();
+    void writeNextPiece();
+
+    QTcpServer server_;
+    QPointer<QTcpSocket> video_;
+    QPointer<QTcpSocket> control_;
+    QByteArray script_;
+    int pieceSize_ = 0;
+    int written_ = 0;
+    After after_ = After::StayOpen;
+    QByteArray repeat_;
+    QTimer repeatTimer_;
+    int rejectLeft_ = 0;
+    int connections_ = 0;
+};

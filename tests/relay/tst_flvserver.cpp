@@ -1,0 +1,276 @@
+// The relay thread against small in-test peers: a capture server that sends chosen bytes and
+// a broadcaster socket that collects what the relay sends.
+#include "fakecaptureserver.h"
+#include "relaystream.h"
+#include "testenv.h"
+
+#include "relay/flvserver.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace relaystream;
+
+namespace {
+
+const QByteArray kEndTag = QByteArray::fromHex("0900000500000100000000270200000000000010");
+
+bool portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+// Connects once; QTRY_ may evaluate it again after it succeeded.
+bool connectTo(QTcpSocket &socket, quint16 port)
+{
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        return true;
+    socket.abort();
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+// The relay with its codes collected on the test's thread and a broadcaster to read with.
+struct Relay
+{
+    Relay(QObject *context, quint16 devicePort, quint16 listenPort = testenv::freeTcpPort())
+        : listenPort(listenPort), server("phone-1", devicePort, listenPort)
+    {
+        QObject::connect(
+            &server, &FLVServer::stateChange, context,
+            [this](const QString &serial, int code) {
+                codes << code;
+                serials << serial;
+            },
+            Qt::QueuedConnection);
+        server.start();
+    }
+
+    QList<Tag> tags(bool *ok) { return parseFlv(received(), ok); }
+    const QByteArray &received()
+    {
+        bytes += broadcaster.readAll();
+        return bytes;
+    }
+
+    quint16 listenPort;
+    FLVServer server;
+    QTcpSocket broadcaster;
+    QByteArray bytes;
+    QList<int> codes;
+    QStringList serials;
+};
+
+} // namespace
+
+class TestFlvServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void streams_data();
+    void streams();
+    void deviceHeaderMissing_data();
+    void deviceHeaderMissing();
+    void tunnelClosingAtOnceIsRetried();
+    void silentDeviceEndsWithoutRetry();
+    void nothingListeningOnDevicePort();
+    void listenPortTaken();
+    void stopWhileWaitingForBroadcaster();
+    void listensOnLoopbackOnly();
+};
+
+// What ends the stream: the phone side closing, a stop request once the tags but the last are
+// in, the broadcaster going away, or the stream itself (the phone side stays open).
+enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, Itself };
+Q_DECLARE_METATYPE(Ending)
+
+void TestFlvServer::streams_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QByteArray>("tags");
+
+    const QByteArray start = streamStart();
+    const QByteArray inter = packet(0, framePayload(0x41, 500));
+    const QList<int> closed{0, 2, 6, 4, 7};
+
+    QTest::newRow("phone closes") << start + inter << 0 << Ending::PhoneCloses << closed << QByteArray("MCKPE");
+    QTest::newRow("stop while the phone is silent")
+        << start + inter << 0 << Ending::Stop << QList<int>{0, 2, 6, 7} << QByteArray("MCKPE");
+    QTest::newRow("broadcaster leaves") << start << 0 << Ending::BroadcasterLeaves << QList<int>{0, 2, 6, 5, 7}
+                                        << QByteArray();
+    QTest::newRow("headers arrive in pieces") << start + inter << 5 << Ending::PhoneCloses << closed
+                                              << QByteArray("MCKPE");
+    QTest::newRow("frame before configuration dropped")
+        << deviceHeader() + packet(kKeyFlag, framePayload(0x65, 1000)) + packet(0, framePayload(0x41, 100))
+               + packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 300))
+        << 0 << Ending::PhoneCloses << closed << QByteArray("MCKE");
+    QTest::newRow("oversized payload skipped")
+        << start + packet(0, framePayload(0x41, 0x200000)) + inter << 0 << Ending::PhoneCloses << closed
+        << QByteArray("MCKPE");
+    QTest::newRow("largest payload kept")
+        << start + packet(0, framePayload(0x41, 0x1FFFFF - 4)) + inter << 0 << Ending::PhoneCloses << closed
+        << QByteArray("MCKPPE");
+    QTest::newRow("rotation: new sequence header")
+        << start + inter + packet(kConfigFlag, configPayload(0x4d, 24)) + packet(kKeyFlag, framePayload(0x65, 300))
+        << 0 << Ending::PhoneCloses << closed << QByteArray("MCKPCKE");
+    QTest::newRow("negative payload size") << start + be32(0) + be32(0) + be32(0xFFFFFFFF) << 0 << Ending::Itself
+                                           << closed << QByteArray("MCKE");
+    QTest::newRow("empty payload") << start + packet(0, QByteArray()) << 0 << Ending::Itself << closed
+                                   << QByteArray("MCKE");
+}
+
+void TestFlvServer::streams()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, pieceSize);
+    QFETCH(Ending, ending);
+    QFETCH(QList<int>, codes);
+    QFETCH(QByteArray, tags);
+
+    FakeCaptureServer phone;
+    phone.setScript(script, ending == Ending::PhoneCloses ? FakeCaptureServer::After::Close
+                                                          : FakeCaptureServer::After::StayOpen,
+                    pieceSize);
+    if (ending == Ending::BroadcasterLeaves)
+        phone.setRepeat(packet(0, framePayload(0x41, 2000)), 5);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+
+    bool ok = false;
+    if (ending == Ending::Stop) {
+        QSignalSpy sent(&phone, &FakeCaptureServer::scriptSent);
+        QVERIFY(sent.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(tagLetters(relay.tags(&ok)), tags.chopped(1), 10000);
+        relay.server.requestStop();
+    } else if (ending == Ending::BroadcasterLeaves) {
+        QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+        relay.broadcaster.abort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 15000);
+    QVERIFY(relay.server.wait(5000));
+    for (const QString &serial : qAsConst(relay.serials))
+        QCOMPARE(serial, QStringLiteral("phone-1"));
+    if (tags.isEmpty())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(relay.received().endsWith(kEndTag), 5000);
+    QCOMPARE(tagLetters(relay.tags(&ok)), tags);
+    QVERIFY(ok);
+    // The listen port goes with the relay.
+    QVERIFY(portFree(relay.listenPort));
+}
+
+void TestFlvServer::deviceHeaderMissing_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("close");
+
+    QTest::newRow("silent after the leading byte") << QByteArray(1, '\0') << false;
+    QTest::newRow("closed after the leading byte") << QByteArray(1, '\0') << true;
+    QTest::newRow("header cut short") << deviceHeader().left(40) << true;
+    QTest::newRow("header cut short, then silent") << deviceHeader().left(76) << false;
+}
+
+// The broadcaster gets the end tag and nothing else.
+void TestFlvServer::deviceHeaderMissing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, close);
+
+    FakeCaptureServer phone;
+    phone.setScript(script, close ? FakeCaptureServer::After::Close : FakeCaptureServer::After::StayOpen);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 3, 7}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.received(), kEndTag, 5000);
+}
+
+void TestFlvServer::tunnelClosingAtOnceIsRetried()
+{
+    FakeCaptureServer phone;
+    phone.setRejectFirst(4); // two attempts, video and control each
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6}), 10000);
+    QCOMPARE(phone.connectionCount(), 6);
+    relay.server.requestStop();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 7}), 5000);
+}
+
+void TestFlvServer::silentDeviceEndsWithoutRetry()
+{
+    FakeCaptureServer phone;
+    phone.setScript(QByteArray(), FakeCaptureServer::After::StayOpen);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 15000);
+    QCOMPARE(phone.connectionCount(), 2);
+    QVERIFY(relay.server.wait(5000));
+}
+
+void TestFlvServer::nothingListeningOnDevicePort()
+{
+    Relay relay(this, testenv::freeTcpPort());
+    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    // Nine attempts, 500 ms apart.
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 30000);
+    QVERIFY(relay.server.wait(5000));
+    QVERIFY(portFree(relay.listenPort));
+}
+
+void TestFlvServer::listenPortTaken()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    FakeCaptureServer phone;
+    Relay relay(this, phone.port(), taken.serverPort());
+    QVERIFY(relay.server.wait(5000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(relay.codes, QList<int>{});
+}
+
+// The relay waits for its broadcaster without a time limit; a stop still ends it, frees the
+// port, and the phone side never saw a connection.
+void TestFlvServer::stopWhileWaitingForBroadcaster()
+{
+    FakeCaptureServer phone;
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(!portFree(relay.listenPort), 5000);
+    relay.server.requestStop();
+    QVERIFY(relay.server.wait(5000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(relay.codes, QList<int>{});
+    QCOMPARE(phone.connectionCount(), 0);
+    QVERIFY(portFree(relay.listenPort));
+}
+
+void TestFlvServer::listensOnLoopbackOnly()
+{
+    FakeCaptureServer phone;
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(!portFree(relay.listenPort), 5000);
+    // Local address of the listening socket as the kernel shows it: 0100007F is 127.0.0.1.
+    QFile table("/proc/net/tcp");
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray port = QByteArray::number(relay.listenPort, 16).toUpper().rightJustified(4, '0');
+    QByteArrayList listeners;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1].endsWith(":" + port) && fields[3] == "0A")
+            listeners << fields[1];
+    }
+    QCOMPARE(listeners, QByteArrayList{"0100007F:" + port});
+    relay.server.requestStop();
+}
+
+QTEST_GUILESS_MAIN(TestFlvServer)
+#include "tst_flvserver.moc"

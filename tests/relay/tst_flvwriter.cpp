@@ -1,0 +1,197 @@
+// The FLV writer's bytes, tag by tag.
+#include "relay/flvmuxer.h"
+#include "relay/flvwriter.h"
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+QByteArray bytes(const std::uint8_t *data, int length) { return QByteArray(reinterpret_cast<const char *>(data), length); }
+QByteArray bytes(const FlvMuxer::Chunk &chunk) { return bytes(chunk.data, chunk.length); }
+const std::uint8_t *u8(const QByteArray &a) { return reinterpret_cast<const std::uint8_t *>(a.constData()); }
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+QByteArray be32(quint32 v)
+{
+    std::uint8_t b[4];
+    flv::writeUint32BE(b, v);
+    return bytes(b, 4);
+}
+
+// SPS 67 64 00 28 followed by filler up to 20 bytes; PPS 68 EE 3C 80.
+const QByteArray kSps = hex("67640028") + QByteArray(16, '\x11');
+const QByteArray kPps = hex("68ee3c80");
+const QByteArray kConfig = hex("00000001") + kSps + hex("00000001") + kPps;
+
+} // namespace
+
+class TestFlvWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fixedTags();
+    void sequenceHeader();
+    void badConfiguration_data();
+    void badConfiguration();
+    void videoTag_data();
+    void videoTag();
+    void prependOnlyOnFirstKeyFrame();
+    void outputBufferHoldsWorstPayload();
+};
+
+void TestFlvWriter::fixedTags()
+{
+    std::uint8_t buf[256];
+    QCOMPARE(bytes(buf, flv::writeFlvHeader(buf)), hex("464c560101 00000009"));
+
+    const QByteArray metaBody = hex("02000a") + "onMetaData" + hex("0800000004") + hex("0005") + "width"
+                                + hex("00 4090e00000000000") + hex("0006") + "height" + hex("00 409e000000000000")
+                                + hex("000d") + "videodatarate" + hex("00 4166e36000000000") + hex("0009")
+                                + "framerate" + hex("00 3ff0000000000000") + hex("000009");
+    QCOMPARE(metaBody.size(), 98);
+    QCOMPARE(bytes(buf, flv::writeMetaData(buf, 1080, 1920, 12000000, 1)), metaBody);
+
+    const QByteArray body("abc");
+    QCOMPARE(bytes(buf, flv::writeScriptTag(buf, u8(body), 3, 0x12345678)), hex("12 000003 345678 12 000000") + body);
+    QCOMPARE(bytes(buf, flv::writeEndTag(buf, 1)), hex("09 000005 000001 00 000000 2702000000"));
+
+    // What a relay sends: header with PreviousTagSize 0, 113 bytes of metadata, 20 of end tag.
+    FlvMuxer muxer;
+    QCOMPARE(bytes(muxer.fileHeader()), hex("464c5601010000000900000000"));
+    QCOMPARE(muxer.fileHeader().length, -1);
+    QCOMPARE(bytes(muxer.metaData()), hex("12 000062 000000 00 000000") + metaBody + hex("0000006d"));
+    QCOMPARE(bytes(muxer.endTag()), hex("0900000500000100000000270200000000000010"));
+}
+
+void TestFlvWriter::sequenceHeader()
+{
+    std::uint8_t buf[256];
+    flv::ParameterSets store;
+    const int length = flv::writeAvcConfig(buf, u8(kConfig), kConfig.size(), 0, store);
+    QCOMPARE(length, 51);
+    const QByteArray expected = hex("09 000028 000000 00 000000 1700000000 01640028ffe1 0014") + kSps + hex("01 0004")
+                                + kPps;
+    QCOMPARE(bytes(buf, length), expected);
+    QCOMPARE(bytes(store.sps, store.spsLength), kSps);
+    QCOMPARE(bytes(store.pps, store.ppsLength), kPps);
+    QVERIFY(store.prepend);
+}
+
+void TestFlvWriter::badConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    const QByteArray sc = hex("00000001");
+    QTest::newRow("no start code") << kSps + kPps;
+    QTest::newRow("one start code") << sc + kSps + kPps;
+    QTest::newRow("3-byte start codes only") << hex("000001") + kSps + hex("000001") + kPps;
+    QTest::newRow("SPS too short for the profile bytes") << sc + hex("676400") + sc + kPps;
+    QTest::newRow("empty PPS") << sc + kSps + sc;
+    QTest::newRow("SPS larger than the store") << sc + kSps + QByteArray(1100, '\x22') + sc + kPps;
+    QTest::newRow("PPS larger than the store") << sc + kSps + sc + kPps + QByteArray(1100, '\x22');
+}
+
+// A packet that cannot be split gives -1 and leaves the store as it was.
+void TestFlvWriter::badConfiguration()
+{
+    QFETCH(QByteArray, packet);
+    std::vector<std::uint8_t> buf(4096, 0xAB);
+    flv::ParameterSets store;
+    QVERIFY(flv::writeAvcConfig(buf.data(), u8(kConfig), kConfig.size(), 0, store) > 0);
+    store.prepend = false;
+    QCOMPARE(flv::writeAvcConfig(buf.data(), u8(packet), packet.size(), 0, store), -1);
+    QCOMPARE(bytes(store.sps, store.spsLength), kSps);
+    QCOMPARE(bytes(store.pps, store.ppsLength), kPps);
+    QVERIFY(!store.prepend);
+}
+
+void TestFlvWriter::videoTag_data()
+{
+    QTest::addColumn<bool>("keyFrame");
+    QTest::addColumn<bool>("prepend");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("units"); // the tag body after its 5-byte head
+
+    const QByteArray slice(996, '\x41');
+    QTest::newRow("single unit, inter") << false << true << hex("00000001") + slice << be32(996) + slice;
+    QTest::newRow("single unit, key, no parameter sets") << true << false << hex("00000001") + slice
+                                                         << be32(996) + slice;
+    QTest::newRow("single unit ending in zero bytes kept whole")
+        << false << false << hex("00000001 4142 0000") << be32(4) + hex("41420000");
+    QTest::newRow("key frame carries SPS and PPS")
+        << true << true << hex("00000001 6588") << be32(20) + kSps + be32(4) + kPps + be32(2) + hex("6588");
+    QTest::newRow("SEI and slice, 4-byte start codes")
+        << false << false << hex("00000001 0605aa 00000001 4199") << be32(3) + hex("0605aa") + be32(2) + hex("4199");
+    QTest::newRow("three slices, 3-byte start codes")
+        << false << false << hex("000001 4111 000001 4122 000001 4133")
+        << be32(2) + hex("4111") + be32(2) + hex("4122") + be32(2) + hex("4133");
+    QTest::newRow("mixed start codes")
+        << false << false << hex("00000001 4111 000001 4122 00000001 4133")
+        << be32(2) + hex("4111") + be32(2) + hex("4122") + be32(2) + hex("4133");
+    QTest::newRow("zero padding before a start code dropped")
+        << false << false << hex("00000001 4111 0000 00000001 4122") << be32(2) + hex("4111") + be32(2) + hex("4122");
+    QTest::newRow("emulation prevention bytes untouched")
+        << false << false << hex("00000001 41 000003 01 000003 00") << be32(9) + hex("41 000003 01 000003 00");
+    QTest::newRow("bytes before the first start code")
+        << false << false << hex("4111 000001 4122") << be32(2) + hex("4111") + be32(2) + hex("4122");
+    QTest::newRow("no start code at all") << false << false << hex("4111") << be32(2) + hex("4111");
+    QTest::newRow("empty units left out") << false << false << hex("00000001 000001 4122 000001")
+                                          << be32(2) + hex("4122");
+    QTest::newRow("empty payload") << false << false << QByteArray() << QByteArray();
+}
+
+void TestFlvWriter::videoTag()
+{
+    QFETCH(bool, keyFrame);
+    QFETCH(bool, prepend);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, units);
+
+    flv::ParameterSets store;
+    std::vector<std::uint8_t> buf(flv::maxVideoTagSize(std::size_t(payload.size())));
+    QVERIFY(flv::writeAvcConfig(buf.data(), u8(kConfig), kConfig.size(), 0, store) > 0);
+    store.prepend = prepend;
+
+    const int length = flv::writeVideoTag(buf.data(), keyFrame, 0, u8(payload), payload.size(), store);
+    const QByteArray dataSize = be32(quint32(5 + units.size())).mid(1);
+    const QByteArray expected = hex("09") + dataSize + hex("000000 00 000000") + (keyFrame ? hex("17") : hex("27"))
+                                + hex("01000000") + units;
+    QCOMPARE(bytes(buf.data(), length), expected);
+    QCOMPARE(store.prepend, prepend && !keyFrame);
+}
+
+void TestFlvWriter::prependOnlyOnFirstKeyFrame()
+{
+    FlvMuxer muxer;
+    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    const QByteArray frame = hex("00000001 65 8888");
+    QCOMPARE(muxer.videoTag(false, u8(frame), frame.size()).length, 16 + 7 + 4);
+    QCOMPARE(muxer.videoTag(true, u8(frame), frame.size()).length, 16 + 8 + 20 + 4 + 7 + 4);
+    QCOMPARE(muxer.videoTag(true, u8(frame), frame.size()).length, 16 + 7 + 4);
+    // A new configuration (the phone rotated) brings its own parameter sets to the next key frame.
+    const QByteArray rotated = hex("00000001 674d0020 3333 00000001 68aa");
+    const FlvMuxer::Chunk header = muxer.sequenceHeader(u8(rotated), rotated.size());
+    QCOMPARE(bytes(header).mid(16, 6), hex("014d0020ffe1"));
+    QCOMPARE(bytes(muxer.videoTag(true, u8(frame), frame.size())).mid(16, 20),
+             be32(6) + hex("674d00203333") + be32(2) + hex("68aa") + be32(3));
+}
+
+// 3-byte start codes make a tag longer than its payload; with the largest SPS and PPS and the
+// largest accepted payload made of such units, the tag still fits the relay's output buffer.
+void TestFlvWriter::outputBufferHoldsWorstPayload()
+{
+    FlvMuxer muxer;
+    const QByteArray big(flv::kMaxParameterSetSize, '\x22');
+    const QByteArray config = hex("00000001 67640028") + big.mid(4) + hex("00000001") + big;
+    QVERIFY(muxer.sequenceHeader(u8(config), config.size()).length > 0);
+    const int size = streamreader::kReceiveBufferSize - 1;
+    QByteArray payload = hex("000001 41").repeated(size / 4 + 1).left(size);
+    const FlvMuxer::Chunk tag = muxer.videoTag(true, u8(payload), payload.size());
+    QCOMPARE(tag.length, 16 + 2 * (4 + 1024) + (size / 4) * 5 + 4);
+    QVERIFY(std::size_t(tag.length) <= FlvMuxer::kOutputBufferSize);
+}
+
+QTEST_GUILESS_MAIN(TestFlvWriter)
+#include "tst_flvwriter.moc"
