@@ -53,6 +53,7 @@ private slots:
     void settingsScreencapRemove();
     void captureServerThroughTunnel();
     void serverWithoutJarEndsAtOnce();
+    void serverDiesWithItsShell();
     void unauthorized();
     void disappearing_data();
     void disappearing();
@@ -61,6 +62,8 @@ private slots:
 
 private:
     Phone *listedPhone(PhoneConfig config = {});
+    bool stageJar(const QString &serial);
+    bool connectVideo(QTcpSocket &video, quint16 port, QProcess &server);
     QString run(const QStringList &arguments, int expectedCode);
 
     AdbFixture m_adb;
@@ -84,6 +87,38 @@ Phone *PhonesimAdbTest::listedPhone(PhoneConfig config)
     if (phone && !m_adb.waitForState(phone->emulatorSerial(), QStringLiteral("device")))
         return nullptr;
     return phone;
+}
+
+// Pushes a stand-in for the server jar and copies it to the run path, as the program does.
+bool PhonesimAdbTest::stageJar(const QString &serial)
+{
+    const QString local = m_dir.filePath(QStringLiteral("scrcpy-server"));
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write("not really a jar") < 0)
+        return false;
+    file.close();
+    return run({"-s", serial, "push", local, kSrcJar}, 0).contains("1 file pushed")
+           && run({"-s", serial, "shell", "cp", kSrcJar, kRunJar}, 0).isEmpty();
+}
+
+// Connects through the tunnel until the server's leading byte arrives: until the server
+// listens, the tunnel takes the connection and closes it at once.
+bool PhonesimAdbTest::connectVideo(QTcpSocket &video, quint16 port, QProcess &server)
+{
+    if (!server.waitForStarted())
+        return false;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && server.state() == QProcess::Running) {
+        video.abort();
+        video.connectToHost(QHostAddress::LocalHost, port);
+        if (!video.waitForConnected(5000))
+            return false;
+        const QByteArray leading = readExactly(video, 1, QDeadlineTimer(2000));
+        if (!leading.isEmpty())
+            return leading == QByteArray(1, '\0');
+    }
+    qWarning("no server: %s", server.readAllStandardError().constData());
+    return false;
 }
 
 // Runs adb, checks its exit code and gives its standard output.
@@ -215,32 +250,13 @@ void PhonesimAdbTest::captureServerThroughTunnel()
     Phone *phone = listedPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
-    const QString local = m_dir.filePath(QStringLiteral("scrcpy-server"));
-    QFile file(local);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not really a jar");
-    file.close();
-    QVERIFY(run({"-s", serial, "push", local, kSrcJar}, 0).contains("1 file pushed"));
-    QCOMPARE(run({"-s", serial, "shell", "cp", kSrcJar, kRunJar}, 0), QString());
-
+    QVERIFY(stageJar(serial));
     const QString port = QString::number(testenv::freeTcpPort());
     run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00004e22"}, 0);
     QProcess server;
     server.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00004e22")));
-    QVERIFY(server.waitForStarted());
-
-    // Until the server listens, the tunnel takes the connection and closes it at once.
     QTcpSocket video;
-    QByteArray leading;
-    const QDeadlineTimer deadline(60000);
-    while (leading.isEmpty() && !deadline.hasExpired()) {
-        video.abort();
-        video.connectToHost(QHostAddress::LocalHost, port.toUShort());
-        QVERIFY(video.waitForConnected(5000));
-        leading = readExactly(video, 1, QDeadlineTimer(2000));
-        QVERIFY2(server.state() == QProcess::Running, server.readAllStandardError().constData());
-    }
-    QCOMPARE(leading, QByteArray(1, '\0'));
+    QVERIFY(connectVideo(video, port.toUShort(), server));
     QTcpSocket control;
     control.connectToHost(QHostAddress::LocalHost, port.toUShort());
     QVERIFY(control.waitForConnected(5000));
@@ -285,6 +301,39 @@ void PhonesimAdbTest::serverWithoutJarEndsAtOnce()
     QVERIFY(video.waitForConnected(5000));
     QCOMPARE(readExactly(video, 1, QDeadlineTimer(5000)), QByteArray());
     QCOMPARE(video.state(), QAbstractSocket::UnconnectedState);
+    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+}
+
+void PhonesimAdbTest::serverDiesWithItsShell()
+{
+    Phone *phone = listedPhone();
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QVERIFY(stageJar(serial));
+    const QString port = QString::number(testenv::freeTcpPort());
+    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000abc"}, 0);
+    QProcess first;
+    first.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00000abc")));
+    QTcpSocket video;
+    QVERIFY(connectVideo(video, port.toUShort(), first));
+
+    // While it runs, a second server cannot take the same socket name.
+    QProcess clash;
+    clash.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00000abc")));
+    QVERIFY(clash.waitForFinished(20000));
+    QCOMPARE(clash.exitCode(), 1);
+    QVERIFY(clash.readAllStandardError().contains("Address already in use"));
+
+    // Its adb process killed, the server goes too and frees the name for the next start.
+    first.kill();
+    first.waitForFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(video.state(), QAbstractSocket::UnconnectedState, 15000);
+    QProcess second;
+    second.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00000abc")));
+    QTcpSocket again;
+    QVERIFY(connectVideo(again, port.toUShort(), second));
+    second.kill();
+    second.waitForFinished();
     run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
 }
 
