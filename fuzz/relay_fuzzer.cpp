@@ -1,0 +1,75 @@
+// Arbitrary bytes as the capture server's stream, through the stream reader and the FLV
+// writer the way a relay uses them. Every tag built must fit the output buffer and be a
+// well-formed FLV tag; the sanitizers catch reads and writes out of bounds.
+#include "relay/flvmuxer.h"
+#include "relay/streamreader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+std::uint32_t u24(const std::uint8_t *p) { return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]; }
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Tag header, data size, PreviousTagSize and, for NAL-unit tags, the unit lengths that must
+// cover the body exactly.
+void checkTag(const FlvMuxer::Chunk &tag)
+{
+    check(tag.length >= 15 && std::size_t(tag.length) <= FlvMuxer::kOutputBufferSize);
+    const std::uint32_t dataSize = u24(tag.data + 1);
+    check(11 + dataSize + 4 == std::uint32_t(tag.length));
+    check(streamreader::readUint32BE(tag.data + 11 + dataSize) == 11 + dataSize);
+    if (tag.data[0] != 9 || tag.data[12] != 1)
+        return;
+    std::uint32_t pos = 16;
+    while (pos < 11 + dataSize) {
+        check(pos + 4 <= 11 + dataSize);
+        const std::uint32_t unit = streamreader::readUint32BE(tag.data + pos);
+        check(unit > 0);
+        pos += 4 + unit;
+    }
+    check(pos == 11 + dataSize);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    std::size_t pos = streamreader::kLeadingByteSize + streamreader::kDeviceHeaderSize;
+    if (size < pos)
+        return 0;
+    const streamreader::DeviceInfo info = streamreader::parseDeviceHeader(data + streamreader::kLeadingByteSize);
+    check(info.name.size() < streamreader::kDeviceNameSize);
+
+    FlvMuxer muxer;
+    while (size - pos >= std::size_t(streamreader::kPacketHeaderSize)) {
+        const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
+        pos += streamreader::kPacketHeaderSize;
+        const FlvMuxer::PacketKind kind = muxer.classify(header);
+        // A payload cut short or empty is a failed read: the relay ends there.
+        if (kind == FlvMuxer::PacketKind::Invalid || header.size == 0 || std::size_t(header.size) > size - pos)
+            break;
+        const std::uint8_t *payload = data + pos;
+        pos += std::size_t(header.size);
+        if (kind == FlvMuxer::PacketKind::Config) {
+            const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, header.size);
+            if (tag.length < 0)
+                continue;
+            checkTag(tag);
+            const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+            check(fileHeader.length == -1 || fileHeader.length == 13);
+            checkTag(muxer.metaData());
+        } else if (kind == FlvMuxer::PacketKind::Frame) {
+            checkTag(muxer.videoTag(header.keyFrame(), payload, header.size));
+        }
+    }
+    checkTag(muxer.endTag());
+    return 0;
+}
