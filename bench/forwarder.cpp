@@ -1,0 +1,99 @@
+// tavimo-bench-forwarder <listen-port> <upstream-port>: the plainest possible relay, for the
+// benchmark's upper limit. Every connection accepted on 127.0.0.1:<listen-port> gets its own
+// connection to 127.0.0.1:<upstream-port>; bytes are copied both ways, one thread per direction.
+// Prints the listen port (useful with 0) and runs until killed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+void noDelay(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Copies until the source ends, then passes the end on.
+void pipeBytes(int from, int to)
+{
+    std::vector<char> buffer(kBufferSize);
+    for (;;) {
+        const ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        for (ssize_t sent = 0; sent < got;) {
+            const ssize_t n = write(to, buffer.data() + sent, size_t(got - sent));
+            if (n <= 0) {
+                shutdown(from, SHUT_RD);
+                return;
+            }
+            sent += n;
+        }
+    }
+    shutdown(to, SHUT_WR);
+}
+
+void serve(int client, int upstreamPort)
+{
+    const int upstream = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback(upstreamPort);
+    if (connect(upstream, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        close(upstream);
+        close(client);
+        return;
+    }
+    noDelay(client);
+    noDelay(upstream);
+    std::thread back(pipeBytes, client, upstream);
+    pipeBytes(upstream, client);
+    back.join();
+    close(upstream);
+    close(client);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tavimo-bench-forwarder <listen-port> <upstream-port>\n");
+        return 2;
+    }
+    const int upstreamPort = std::atoi(argv[2]);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = loopback(std::atoi(argv[1]));
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 8) != 0
+        || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        return 1;
+    }
+    std::printf("%d\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+    for (;;) {
+        const int client = accept(listener, nullptr, nullptr);
+        if (client >= 0)
+            std::thread(serve, client, upstreamPort).detach();
+    }
+}

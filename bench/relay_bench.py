@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Relay benchmark, run by hand: one table from one run on one clip.
+
+Feeds the same 1080p 60 fps ~16 Mbit/s H.264 clip from the capture-server simulator through
+  - nothing (the reader straight on the simulator: the floor for latency),
+  - a plain byte forwarder (the limit for any relay),
+  - tavimo-relay (the product),
+  - ffmpeg remuxing to FLV (`-f h264 -i tcp://... -c copy -f flv tcp://...`, what a user would
+    reach for instead),
+and prints throughput (as fast as the reader reads), CPU seconds per GB relayed and peak RSS
+of the relaying process, and the latency every frame picks up at real-time pace (the simulator
+stamps the send time into each frame, the reader takes the time when the frame is complete; both
+use the steady clock of this machine).
+
+    python3 bench/relay_bench.py [--build build] [--loops 50]
+
+Needs the targets tavimo-capturesim, tavimo-relay, tavimo-bench-forwarder and
+tavimo-bench-reader built in the build folder, and ffmpeg with libx264.
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+SIM = "tools/capturesim/tavimo-capturesim"
+RELAY = "tools/relay/tavimo-relay"
+FORWARDER = "bench/tavimo-bench-forwarder"
+READER = "bench/tavimo-bench-reader"
+CLIP_FRAMES = 600  # 10 s at 60 fps
+
+
+def make_clip(path):
+    if os.path.exists(path):
+        return
+    print(f"encoding {path} ...", file=sys.stderr)
+    # Noise keeps x264 from undershooting the bit rate on a synthetic picture.
+    subprocess.run(
+        ["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
+         "-i", "testsrc2=size=1920x1080:rate=60", "-vf", "noise=alls=12:allf=t",
+         "-frames:v", str(CLIP_FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-bf", "0",
+         "-g", "60", "-b:v", "16M", "-maxrate", "16M", "-bufsize", "8M",
+         "-bsf:v", "h264_mp4toannexb", "-f", "h264", path + ".tmp"], check=True)
+    os.replace(path + ".tmp", path)
+
+
+def start(args):
+    return subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
+def first_line_port(process):
+    line = process.stdout.readline()
+    if not line.strip():
+        sys.exit(f"{process.args[0]} printed no port")
+    return int(line)
+
+
+def listening(port):
+    local = f"0100007F:{port:04X}"
+    with open("/proc/net/tcp") as table:
+        return any(f[1] == local and f[3] == "0A" for f in (l.split() for l in table) if len(f) > 3)
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(condition, seconds=10):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            sys.exit("timed out waiting for a process to get ready")
+        time.sleep(0.01)
+
+
+def status_kib(pid, field):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class PeakRss(threading.Thread):
+    """Follows a process's high-water mark of resident memory while it runs. (The rusage of a
+    child counts the memory of the forked Python before exec, so it is no use here.)"""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid = pid
+        self.peak_kib = 0
+        self.start()
+
+    def run(self):
+        while os.path.exists(f"/proc/{self.pid}/status"):
+            self.peak_kib = max(self.peak_kib, status_kib(self.pid, "VmHWM"))
+            time.sleep(0.005)
+
+
+def reap(process, stop=False, seconds=60):
+    """Waits for a relaying process (stopping it first if asked); returns its rusage."""
+    if stop:
+        process.send_signal(signal.SIGTERM)
+    deadline = time.monotonic() + seconds
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return usage
+        if time.monotonic() > deadline:
+            process.kill()
+        time.sleep(0.01)
+
+
+def read_result(reader):
+    out = reader.stdout.read()
+    reader.wait()
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def run(build, path, clip, loops, fast):
+    """One stream through one path; returns the reader's figures and the relay's rusage."""
+    tool = lambda name: os.path.join(build, name)
+    sim_args = [tool(SIM), "--clip", clip, "--stamp", "--loop", str(loops)]
+    if fast:
+        sim_args.append("--fast")
+    if path == "ffmpeg":
+        sim_args.append("--raw")
+    sim = start(sim_args)
+    sim_port = first_line_port(sim)
+    relay = None
+    idle_rss = None
+    try:
+        if path == "direct":
+            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(sim_port)])
+        elif path == "forwarder":
+            relay = start([tool(FORWARDER), "0", str(sim_port)])
+            port = first_line_port(relay)
+            idle_rss = status_kib(relay.pid, "VmRSS")
+            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(port)])
+        elif path == "relay":
+            port = free_port()
+            relay = start([tool(RELAY), "bench", str(port), str(sim_port)])
+            wait_for(lambda: listening(port))
+            idle_rss = status_kib(relay.pid, "VmRSS")
+            reader = start([tool(READER), "--format", "flv", "--connect", str(port)])
+        else:
+            reader = start([tool(READER), "--format", "flv", "--listen", "0"])
+            port = first_line_port(reader)
+            # The low-latency form: no probing backlog, every packet flushed at once.
+            relay = subprocess.Popen(
+                ["ffmpeg", "-nostdin", "-v", "error", "-fflags", "nobuffer", "-flags", "low_delay",
+                 "-probesize", "32", "-analyzeduration", "0", "-f", "h264",
+                 "-i", f"tcp://127.0.0.1:{sim_port}", "-c", "copy", "-flush_packets", "1",
+                 "-f", "flv", f"tcp://127.0.0.1:{port}"])
+        peak = PeakRss(relay.pid) if relay else None
+        result = read_result(reader)
+        usage = reap(relay, stop=(path == "forwarder")) if relay else None
+        if peak:
+            peak.join()
+    finally:
+        for process in (sim, relay):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+    result["usage"] = usage
+    result["idle_rss_kib"] = idle_rss
+    result["peak_rss_kib"] = peak.peak_kib if peak else None
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--loops", type=int, default=50, help="clip repetitions in the throughput run")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    for name in (SIM, RELAY, FORWARDER, READER):
+        if not os.access(os.path.join(build, name), os.X_OK):
+            sys.exit(f"{name} is not built in {build}")
+    clip = os.path.join(build, "bench", "clip-1080p60-16M.h264")
+    make_clip(clip)
+    mbit = os.path.getsize(clip) * 8 / (CLIP_FRAMES / 60) / 1e6
+
+    names = {"direct": "simulator to reader (no relay)", "forwarder": "plain byte forwarder",
+             "relay": "tavimo-relay", "ffmpeg": "ffmpeg -c copy -f flv"}
+    rows = {}
+    for path in names:
+        throughput = run(build, path, clip, args.loops, fast=True)
+        latency = run(build, path, clip, 1, fast=False)
+        rows[path] = (throughput, latency)
+
+    base = rows["direct"][1]["latency_us"]
+    print(f"\nclip: 1920x1080, 60 fps, {mbit:.1f} Mbit/s, {CLIP_FRAMES} frames; "
+          f"throughput over {args.loops} plays as fast as possible, latency at 60 fps "
+          f"(first 60 frames skipped)\n")
+    print("| path | MB/s | CPU s/GB | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for path, (fast, paced) in rows.items():
+        mb_s = fast["bytes"] / fast["seconds"] / 1e6 if fast["seconds"] else 0
+        usage = fast["usage"]
+        cpu = f"{(usage.ru_utime + usage.ru_stime) / (fast['bytes'] / 1e9):.2f}" if usage else "—"
+        peak = fast["peak_rss_kib"]
+        rss = f"{peak / 1024:.1f}" if peak else "—"
+        growth = f"{(peak - fast['idle_rss_kib']) / 1024:.1f}" if peak and fast["idle_rss_kib"] else "—"
+        lat = paced["latency_us"]
+        added = "—" if path == "direct" else f"{lat['p50'] - base['p50']:.0f} / {lat['p99'] - base['p99']:.0f}"
+        print(f"| {names[path]} | {mb_s:.0f} | {cpu} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
+              f"| {rss} | {growth} |")
+
+    mb = {p: rows[p][0]["bytes"] / rows[p][0]["seconds"] for p in rows}
+    relay_lat = rows["relay"][1]["latency_us"]
+    relay_rss = rows["relay"][0]["peak_rss_kib"] / 1024
+    relay_growth = relay_rss - rows["relay"][0]["idle_rss_kib"] / 1024
+    goals = [
+        (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.8 * mb["forwarder"], ">= 80%"),
+        (f"throughput {mb['relay'] / mb['ffmpeg']:.1f}x ffmpeg", mb["relay"] >= 3 * mb["ffmpeg"], ">= 3x"),
+        (f"added p99 latency {relay_lat['p99'] - base['p99']:.0f} µs", relay_lat["p99"] - base["p99"] <= 1000, "<= 1000 µs"),
+        (f"RSS {relay_rss:.1f} MiB peak, {relay_growth:.1f} MiB for the relay", relay_growth <= 8, "<= 8 MiB"),
+    ]
+    print()
+    for text, met, goal in goals:
+        print(f"- {text} (goal {goal}): {'met' if met else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    main()
