@@ -64,8 +64,6 @@ CaptureServer::CaptureServer(QVector<StreamPacket> packets, const CaptureServerO
     connect(&m_timer, &QTimer::timeout, this, &CaptureServer::pump);
 }
 
-CaptureServer::~CaptureServer() = default;
-
 bool CaptureServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!m_ownServer) {

@@ -47,7 +47,6 @@ class CaptureServer : public QObject
 public:
     CaptureServer(QVector<StreamPacket> packets, const CaptureServerOptions &options,
                   QObject *parent = nullptr);
-    ~CaptureServer() override;
 
     // Listens on its own TCP server; the port is then port().
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
