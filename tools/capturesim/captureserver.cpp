@@ -17,7 +17,7 @@ constexpr int kNameLength = 64;
 constexpr quint32 kCodecH264 = 0x68323634; // "h264"
 constexpr quint64 kConfigFlag = quint64(1) << 63;
 constexpr quint64 kKeyFrameFlag = quint64(1) << 62;
-// Fast mode keeps this much queued in the socket so the client never waits on us.
+// This much is kept queued in the socket at most: enough that a fast client never waits on us.
 constexpr qint64 kHighWater = 4 * 1024 * 1024;
 // Larger than any relay's 2 MiB receive buffer.
 constexpr int kOversizedPayload = 0x200000 + 0x80000;
@@ -105,10 +105,7 @@ void CaptureServer::serveConnection(QIODevice *connection)
             connect(connection, &QIODevice::aboutToClose, this, &CaptureServer::finish);
         }
         m_video = connection;
-        connect(connection, &QIODevice::bytesWritten, this, [this] {
-            if (m_options.fast)
-                pump();
-        });
+        connect(connection, &QIODevice::bytesWritten, this, &CaptureServer::pump);
         if (m_options.raw) {
             startStream();
             return;
@@ -220,10 +217,11 @@ void CaptureServer::pump()
             sendFault();
             continue;
         }
-        if (m_options.fast) {
-            if (m_video->bytesToWrite() >= kHighWater)
-                return; // bytesWritten brings us back
-        } else if (frameNext) {
+        // A client that does not keep up holds us back, as a blocking write holds back the
+        // phone's server; bytesWritten brings us back.
+        if (m_video->bytesToWrite() >= kHighWater)
+            return;
+        if (!m_options.fast && frameNext) {
             const qint64 due = qint64(double(m_framesSent) * 1e9 / m_options.fps);
             const qint64 wait = due - m_clock.nsecsElapsed();
             if (wait > 0) {
