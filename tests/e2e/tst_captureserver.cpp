@@ -279,6 +279,8 @@ private slots:
         QCOMPARE(frameCount(clipPackets(QStringLiteral("slices"))) * 3,
                  int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) { return !p.config; })));
         QVERIFY(wire.tail.isEmpty());
+        // Unchanged parameter sets are not sent again when the clip starts over.
+        QCOMPARE(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) { return p.config; }), 1);
     }
 
     void rawStreamIsTheBareClip()
