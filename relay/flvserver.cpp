@@ -1,6 +1,7 @@
 #include "relay/flvserver.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSize>
@@ -142,85 +143,53 @@ bool FLVServer::readInfo(QTcpSocket &video, QString &name, int &width, int &heig
     return true;
 }
 
-bool FLVServer::readPacketHeader(QTcpSocket &video, std::uint8_t *header)
+// Reads one packet header and its payload. Gives the payload size and points `payload` at the
+// payload (valid until the next read), or gives -1 (0 for an empty payload, which counts as a
+// failed read too). A payload too large for the receive buffer is read and thrown away; its
+// size is still given, and classify() says to skip it.
+int FLVServer::readPacket(StreamSocket &video, const std::uint8_t *&payload, streamreader::PacketHeader &header)
 {
-    if (waitForBytes(video, streamreader::kPacketHeaderSize, -1) != Wait::Ready)
-        return false;
-    return video.read(reinterpret_cast<char *>(header), streamreader::kPacketHeaderSize)
-           == streamreader::kPacketHeaderSize;
-}
-
-// Reads `length` bytes into `buffer` as they arrive, so the socket's own buffer stays small.
-// Without `keep` the bytes are read and thrown away (they may be more than the buffer holds).
-int FLVServer::recvPacket(QTcpSocket &video, std::uint8_t *buffer, int length, int limitMs, bool keep)
-{
-    if (length < 0)
+    if (video.fill(streamreader::kPacketHeaderSize, QDeadlineTimer(QDeadlineTimer::Forever))
+        != StreamSocket::Status::Done)
         return -1;
-    QElapsedTimer timer;
-    timer.start();
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 want = keep ? length - done : std::min<qint64>(length - done, streamreader::kReceiveBufferSize);
-        const qint64 got = video.read(reinterpret_cast<char *>(buffer + (keep ? done : 0)), want);
-        if (got < 0)
-            return -1;
-        done += got;
-        if (done == length)
-            break;
-        if (stopRequested())
-            return -1;
-        const int left = remainingMs(timer, limitMs);
-        if (left == 0)
-            return -1;
-        if (!video.waitForReadyRead(std::min(left, kSliceMs)) && video.state() != QAbstractSocket::ConnectedState
-            && video.bytesAvailable() == 0)
-            return -1;
-    }
-    return int(done);
-}
-
-qint64 FLVServer::send(QTcpSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable)
-{
-    const qint64 written = broadcaster.write(reinterpret_cast<const char *>(chunk.data), chunk.length);
-    QElapsedTimer timer;
-    timer.start();
-    while (broadcaster.bytesToWrite() > 0 && !(stoppable && stopRequested())) {
-        const int left = remainingMs(timer, waitMs);
-        if (left == 0)
-            break;
-        if (!broadcaster.waitForBytesWritten(std::min(left, kSliceMs))
-            && broadcaster.state() != QAbstractSocket::ConnectedState)
-            break;
-    }
-    return written;
-}
-
-// Reads one packet header and its payload into `received`. Gives the payload size, or -1
-// (0 for an empty payload, which counts as a failed read too). A payload too large for the
-// buffer is read and thrown away; its size is still given, and classify() says to skip it.
-int FLVServer::readPacket(QTcpSocket &video, std::uint8_t *received, streamreader::PacketHeader &header)
-{
-    std::uint8_t bytes[streamreader::kPacketHeaderSize];
-    if (!readPacketHeader(video, bytes))
+    header = streamreader::parsePacketHeader(video.data());
+    video.consume(streamreader::kPacketHeaderSize);
+    if (header.size < 0)
         return -1;
-    header = streamreader::parsePacketHeader(bytes);
-    const bool tooLarge = header.size >= streamreader::kReceiveBufferSize;
-    if (tooLarge)
+    if (header.size >= streamreader::kReceiveBufferSize)
         qDebug() << serial_ << "Frame is too large:" << header.size;
-    return recvPacket(video, received, header.size, kPayloadWaitMs, !tooLarge);
+    // The whole payload must be there within the limit, also one thrown away piece by piece.
+    const QDeadlineTimer deadline(kPayloadWaitMs);
+    for (int left = header.size; left > 0;) {
+        const int piece = std::min(left, streamreader::kReceiveBufferSize);
+        if (video.fill(std::size_t(piece), deadline) != StreamSocket::Status::Done)
+            return -1;
+        payload = video.data();
+        video.consume(std::size_t(piece));
+        left -= piece;
+    }
+    return header.size;
 }
 
-void FLVServer::stream(QTcpSocket &video, QTcpSocket &broadcaster, FlvMuxer &muxer, std::uint8_t *received)
+qint64 FLVServer::send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable)
+{
+    return qint64(broadcaster.write(chunk.data, std::size_t(chunk.length), QDeadlineTimer(waitMs), stoppable));
+}
+
+// Gives false when a tag went out only in part: the stream is cut inside a tag, so nothing
+// more may follow it, not even the end tag.
+bool FLVServer::stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer)
 {
     while (!stopRequested()) {
         streamreader::PacketHeader header;
-        const int size = readPacket(video, received, header);
+        const std::uint8_t *payload = nullptr;
+        const int size = readPacket(video, payload, header);
         if (stopRequested())
-            return;
+            return true;
         if (size < 1) {
             qDebug() << serial_ << "FLVServer recvPacket fail" << size;
             report(PacketReadFailed);
-            return;
+            return true;
         }
         FlvMuxer::Chunk tag;
         qint64 written = 0;
@@ -232,7 +201,7 @@ void FLVServer::stream(QTcpSocket &video, QTcpSocket &broadcaster, FlvMuxer &mux
             qDebug() << serial_ << "FLVServer drop frame before configuration" << size;
             continue;
         case FlvMuxer::PacketKind::Config: {
-            tag = muxer.sequenceHeader(received, size);
+            tag = muxer.sequenceHeader(payload, size);
             if (tag.length < 0) {
                 qDebug() << serial_ << "FLVServer bad configuration packet" << size;
                 continue;
@@ -252,16 +221,20 @@ void FLVServer::stream(QTcpSocket &video, QTcpSocket &broadcaster, FlvMuxer &mux
             break;
         }
         case FlvMuxer::PacketKind::Frame:
-            tag = muxer.videoTag(header.keyFrame(), received, size);
+            tag = muxer.videoTag(header.keyFrame(), payload, size);
             written = send(broadcaster, tag, kTagWriteWaitMs, true);
             break;
         }
         if (written != tag.length) {
-            qDebug() << serial_ << "FLVServer send data fail" << written << tag.length;
-            report(SendFailed);
-            return;
+            // A stop that cut a slow send ends the stream as a stop does, without a code.
+            if (!stopRequested()) {
+                qDebug() << serial_ << "FLVServer send data fail" << written << tag.length;
+                report(SendFailed);
+            }
+            return written <= 0;
         }
     }
+    return true;
 }
 
 void FLVServer::run()
@@ -302,17 +275,20 @@ void FLVServer::run()
     const bool haveInfo = readInfo(*video, name, width, height);
     qDebug() << serial_ << "dump deviceName  " << name;
     qDebug() << serial_ << "dump size  " << QSize(width, height);
-    // Left uninitialised: only the pages the payloads fill become resident.
-    std::unique_ptr<std::uint8_t[]> received(new std::uint8_t[streamreader::kReceiveBufferSize]);
     auto muxer = std::make_unique<FlvMuxer>();
     report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
     qDebug() << serial_ << "FLVServer stream loop...";
-    if (haveInfo)
-        stream(*video, *broadcaster, *muxer, received.get());
+    // From here on both connections are used through their descriptors only; what Qt has
+    // already read from the phone is handed over first.
+    StreamSocket videoStream(video->socketDescriptor(), stop_, streamreader::kReceiveBufferSize,
+                             video->read(video->bytesAvailable()));
+    StreamSocket broadcasterStream(broadcaster->socketDescriptor(), stop_);
+    const bool wholeTags = !haveInfo || stream(videoStream, broadcasterStream, *muxer);
 
-    // The end tag goes out whatever came before, also after a stop request.
-    send(*broadcaster, muxer->endTag(), kHeaderWriteWaitMs, false);
-    received.reset();
+    // The end tag goes out whatever came before, also after a stop request, unless the
+    // stream was cut inside a tag.
+    if (wholeTags)
+        send(broadcasterStream, muxer->endTag(), kHeaderWriteWaitMs, false);
     muxer.reset();
     qDebug() << serial_ << "FLVServer stream loop out";
     report(StreamEnded);

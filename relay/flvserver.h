@@ -9,6 +9,7 @@
 // every wait is cut in short slices so that it is seen at once. The destructor stops and joins.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
+#include "relay/streamsocket.h"
 
 #include <QString>
 #include <QThread>
@@ -46,11 +47,9 @@ private:
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
-    bool readPacketHeader(QTcpSocket &video, std::uint8_t *header);
-    int recvPacket(QTcpSocket &video, std::uint8_t *buffer, int length, int limitMs, bool keep);
-    int readPacket(QTcpSocket &video, std::uint8_t *received, streamreader::PacketHeader &header);
-    qint64 send(QTcpSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable);
-    void stream(QTcpSocket &video, QTcpSocket &broadcaster, FlvMuxer &muxer, std::uint8_t *received);
+    int readPacket(StreamSocket &video, const std::uint8_t *&payload, streamreader::PacketHeader &header);
+    qint64 send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable);
+    bool stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer);
 
     const int devicePort_;
     const int listenPort_;
