@@ -19,22 +19,6 @@ namespace {
 
 const QByteArray kEndTag = QByteArray::fromHex("0900000500000100000000270200000000000010");
 
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-// Connects once; QTRY_ may evaluate it again after it succeeded.
-bool connectTo(QTcpSocket &socket, quint16 port)
-{
-    if (socket.state() == QAbstractSocket::ConnectedState)
-        return true;
-    socket.abort();
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
 // The relay with its codes collected on the test's thread and a broadcaster to read with.
 struct Relay
 {
@@ -86,8 +70,9 @@ private slots:
 };
 
 // What ends the stream: the phone side closing, a stop request once the tags but the last are
-// in, the broadcaster going away, or the stream itself (the phone side stays open).
-enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, Itself };
+// in, the broadcaster going away or no longer reading, or the stream itself (the phone side
+// stays open).
+enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, BroadcasterStalls, Itself };
 Q_DECLARE_METATYPE(Ending)
 
 void TestFlvServer::streams_data()
@@ -107,6 +92,9 @@ void TestFlvServer::streams_data()
         << start + inter << 0 << Ending::Stop << QList<int>{0, 2, 6, 7} << QByteArray("MCKPE");
     QTest::newRow("broadcaster leaves") << start << 0 << Ending::BroadcasterLeaves << QList<int>{0, 2, 6, 5, 7}
                                         << QByteArray();
+    // Its bytes must not pile up in the relay: the send that cannot get through in time ends it.
+    QTest::newRow("broadcaster stops reading") << start << 0 << Ending::BroadcasterStalls
+                                               << QList<int>{0, 2, 6, 5, 7} << QByteArray();
     QTest::newRow("headers arrive in pieces") << start + inter << 5 << Ending::PhoneCloses << closed
                                               << QByteArray("MCKPE");
     QTest::newRow("frame before configuration dropped")
@@ -142,8 +130,12 @@ void TestFlvServer::streams()
                     pieceSize);
     if (ending == Ending::BroadcasterLeaves)
         phone.setRepeat(packet(0, framePayload(0x41, 2000)), 5);
+    if (ending == Ending::BroadcasterStalls)
+        phone.setRepeat(packet(0, framePayload(0x41, 50000)), 5);
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    if (ending == Ending::BroadcasterStalls)
+        relay.broadcaster.setReadBufferSize(4096); // Qt stops reading the socket when it is full
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
 
     bool ok = false;
     if (ending == Ending::Stop) {
@@ -155,8 +147,15 @@ void TestFlvServer::streams()
         QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
         relay.broadcaster.abort();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 30000);
     QVERIFY(relay.server.wait(5000));
+    if (ending == Ending::BroadcasterStalls) {
+        // What did get through is a stream of whole tags, perhaps with the last one cut.
+        relay.broadcaster.setReadBufferSize(0);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.broadcaster.state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(tagLetters(relay.tags(&ok)).startsWith("MCKPP"));
+        QVERIFY(ok);
+    }
     for (const QString &serial : qAsConst(relay.serials))
         QCOMPARE(serial, QStringLiteral("phone-1"));
     if (tags.isEmpty())
@@ -165,7 +164,7 @@ void TestFlvServer::streams()
     QCOMPARE(tagLetters(relay.tags(&ok)), tags);
     QVERIFY(ok);
     // The listen port goes with the relay.
-    QVERIFY(portFree(relay.listenPort));
+    QVERIFY(testenv::tcpPortFree(relay.listenPort));
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
@@ -188,7 +187,7 @@ void TestFlvServer::deviceHeaderMissing()
     FakeCaptureServer phone;
     phone.setScript(script, close ? FakeCaptureServer::After::Close : FakeCaptureServer::After::StayOpen);
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 3, 7}), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.received(), kEndTag, 5000);
 }
@@ -199,7 +198,7 @@ void TestFlvServer::tunnelClosingAtOnceIsRetried()
     phone.setRejectFirst(4); // two attempts, video and control each
     phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6}), 10000);
     QCOMPARE(phone.connectionCount(), 6);
     relay.server.requestStop();
@@ -211,7 +210,7 @@ void TestFlvServer::silentDeviceEndsWithoutRetry()
     FakeCaptureServer phone;
     phone.setScript(QByteArray(), FakeCaptureServer::After::StayOpen);
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 15000);
     QCOMPARE(phone.connectionCount(), 2);
     QVERIFY(relay.server.wait(5000));
@@ -220,11 +219,11 @@ void TestFlvServer::silentDeviceEndsWithoutRetry()
 void TestFlvServer::nothingListeningOnDevicePort()
 {
     Relay relay(this, testenv::freeTcpPort());
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     // Nine attempts, 500 ms apart.
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 30000);
     QVERIFY(relay.server.wait(5000));
-    QVERIFY(portFree(relay.listenPort));
+    QVERIFY(testenv::tcpPortFree(relay.listenPort));
 }
 
 void TestFlvServer::listenPortTaken()
@@ -244,20 +243,20 @@ void TestFlvServer::stopWhileWaitingForBroadcaster()
 {
     FakeCaptureServer phone;
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(!portFree(relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(relay.listenPort), 5000);
     relay.server.requestStop();
     QVERIFY(relay.server.wait(5000));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(relay.codes, QList<int>{});
     QCOMPARE(phone.connectionCount(), 0);
-    QVERIFY(portFree(relay.listenPort));
+    QVERIFY(testenv::tcpPortFree(relay.listenPort));
 }
 
 void TestFlvServer::listensOnLoopbackOnly()
 {
     FakeCaptureServer phone;
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(!portFree(relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(relay.listenPort), 5000);
     // Local address of the listening socket as the kernel shows it: 0100007F is 127.0.0.1.
     QFile table("/proc/net/tcp");
     QVERIFY(table.open(QIODevice::ReadOnly));

@@ -15,22 +15,6 @@
 
 namespace {
 
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-// Connects once; QTRY_ may evaluate it again after it succeeded.
-bool connectTo(QTcpSocket &socket, quint16 port)
-{
-    if (socket.state() == QAbstractSocket::ConnectedState)
-        return true;
-    socket.abort();
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
 using Codes = QList<QPair<QString, int>>;
 
 Codes codesOf(const QSignalSpy &spy)
@@ -91,18 +75,18 @@ void TestFlvUtils::stopReachesOldestRelayOfSerial()
     const quint16 newer = testenv::freeTcpPort();
     utils.flvServerStart("dev", older, 1);
     utils.flvServerStart("dev", newer, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!portFree(older) && !portFree(newer), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(older) && !testenv::tcpPortFree(newer), 5000);
 
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
     QCOMPARE(utils.relayCount(), 1);
-    QVERIFY(portFree(older));
-    QVERIFY(!portFree(newer));
+    QVERIFY(testenv::tcpPortFree(older));
+    QVERIFY(!testenv::tcpPortFree(newer));
 
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
     QCOMPARE(utils.relayCount(), 0);
-    QVERIFY(portFree(newer));
+    QVERIFY(testenv::tcpPortFree(newer));
 }
 
 void TestFlvUtils::stopWithoutRelayChangesNothing_data()
@@ -120,11 +104,11 @@ void TestFlvUtils::stopWithoutRelayChangesNothing()
     QSignalSpy finished(&utils, &FlvUtils::flvServerFinished);
     const quint16 port = testenv::freeTcpPort();
     utils.flvServerStart("dev", port, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!portFree(port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
     utils.flvServerStop(serial);
     // A probe connection is the broadcaster: the relay is still there to take it.
     QTcpSocket broadcaster;
-    QVERIFY(connectTo(broadcaster, port));
+    QVERIFY(testenv::connectTo(broadcaster, port));
     QCOMPARE(utils.relayCount(), 1);
     QCOMPARE(finished.count(), 0);
 }
@@ -140,7 +124,7 @@ void TestFlvUtils::endedRelayForwardedAndRemovedOnce()
     const quint16 port = testenv::freeTcpPort();
     utils.flvServerStart("dev", port, phone.port());
     QTcpSocket broadcaster;
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(broadcaster, port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, port), 5000);
     QVERIFY(finished.wait(10000));
     QCOMPARE(codesOf(spy), (Codes{{"dev", 20}, {"dev", 0}, {"dev", 3}, {"dev", 7}}));
     QCOMPARE(utils.relayCount(), 0);
@@ -162,10 +146,10 @@ void TestFlvUtils::relayEndingWithoutCodeIsDropped()
     // A stop for that serial now reaches the newer relay, not the dead one.
     const quint16 port = testenv::freeTcpPort();
     utils.flvServerStart("dev", port, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!portFree(port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
-    QVERIFY(portFree(port));
+    QVERIFY(testenv::tcpPortFree(port));
 }
 
 // One relay waits for its broadcaster, one streams from a phone that has gone silent: both
@@ -181,13 +165,13 @@ void TestFlvUtils::destructionStopsAndJoinsRelays()
     utils->flvServerStart("a", waiting, 1);
     utils->flvServerStart("b", streaming, phone.port());
     QTcpSocket broadcaster;
-    QTRY_VERIFY_WITH_TIMEOUT(connectTo(broadcaster, streaming), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, streaming), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(codesOf(spy).contains(qMakePair(QString("b"), 6)), 10000);
-    QVERIFY(!portFree(waiting));
+    QVERIFY(!testenv::tcpPortFree(waiting));
 
     utils.reset();
-    QVERIFY(portFree(waiting));
-    QVERIFY(portFree(streaming));
+    QVERIFY(testenv::tcpPortFree(waiting));
+    QVERIFY(testenv::tcpPortFree(streaming));
 }
 
 void TestFlvUtils::captureDirFixedByFirstCall()

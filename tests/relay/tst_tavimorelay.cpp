@@ -14,22 +14,6 @@ namespace {
 
 QString program() { return testenv::buildDir() + "/tools/relay/tavimo-relay"; }
 
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-// Connects once; QTRY_ may evaluate it again after it succeeded.
-bool connectTo(QTcpSocket &socket, quint16 port)
-{
-    if (socket.state() == QAbstractSocket::ConnectedState)
-        return true;
-    socket.abort();
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
 } // namespace
 
 class TestTavimoRelay : public QObject
@@ -90,10 +74,10 @@ void TestTavimoRelay::signalStops()
     QTRY_VERIFY_WITH_TIMEOUT((out += relay.readAllStandardOutput()).startsWith("20\n"), 10000);
     QTcpSocket broadcaster;
     if (streaming) {
-        QTRY_VERIFY_WITH_TIMEOUT(connectTo(broadcaster, port), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, port), 5000);
         QTRY_VERIFY_WITH_TIMEOUT((out += relay.readAllStandardOutput()).endsWith("6\n"), 10000);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!portFree(port), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
     }
     ::kill(pid_t(relay.processId()), signal);
     QVERIFY(relay.waitForFinished(10000));
