@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const streamreader::DeviceInfo info = streamreader::parseDeviceHeader(data + streamreader::kLeadingByteSize);
     check(info.name.size() < streamreader::kDeviceNameSize);
 
-    FlvMuxer muxer;
+    // One muxer for all inputs: a fresh 2.5 MiB buffer per input would cost most of the run.
+    static FlvMuxer muxer;
+    muxer.reset();
     while (size - pos >= std::size_t(streamreader::kPacketHeaderSize)) {
         const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
         pos += streamreader::kPacketHeaderSize;

@@ -13,6 +13,13 @@ FlvMuxer::FlvMuxer() : out_(new std::uint8_t[kOutputBufferSize]), store_(new flv
     flv::writeUint32BE(tag + tagLength, std::uint32_t(tagLength));
 }
 
+void FlvMuxer::reset()
+{
+    *store_ = flv::ParameterSets();
+    configHandled_ = false;
+    headerSent_ = false;
+}
+
 FlvMuxer::PacketKind FlvMuxer::classify(const streamreader::PacketHeader &header) const
 {
     if (header.size < 0)

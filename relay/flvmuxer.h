@@ -28,6 +28,10 @@ public:
 
     FlvMuxer();
 
+    // Starts over as for a new stream (no configuration seen, file header not sent, no
+    // parameter sets), keeping the buffers.
+    void reset();
+
     PacketKind classify(const streamreader::PacketHeader &header) const;
 
     // File header and its PreviousTagSize (13 bytes); only the first call gives them.

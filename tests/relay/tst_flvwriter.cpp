@@ -176,6 +176,15 @@ void TestFlvWriter::prependOnlyOnFirstKeyFrame()
     QCOMPARE(bytes(header).mid(16, 6), hex("014d0020ffe1"));
     QCOMPARE(bytes(muxer.videoTag(true, u8(frame), frame.size())).mid(16, 20),
              be32(6) + hex("674d00203333") + be32(2) + hex("68aa") + be32(3));
+
+    // A muxer started over knows nothing of the stream before: a key frame carries no
+    // parameter sets, the file header comes again, and only a configuration counts as one.
+    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    QCOMPARE(muxer.fileHeader().length, 13);
+    muxer.reset();
+    QVERIFY(!muxer.configHandled());
+    QCOMPARE(muxer.fileHeader().length, 13);
+    QCOMPARE(muxer.videoTag(true, u8(frame), frame.size()).length, 16 + 7 + 4);
 }
 
 // 3-byte start codes make a tag longer than its payload; with the largest SPS and PPS and the
