@@ -8,11 +8,10 @@
 // flv: FLV tags (the relay, ffmpeg); scrcpy: the capture server's own wire format, read through
 // a plain forwarder or straight from the simulator (video and control connections).
 // With --listen the chosen port is printed first.
+#include "benchnet.h"
 #include "tools/capturesim/captureserver.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,20 +31,10 @@ qint64 now()
         .count();
 }
 
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 int connectTo(int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    const int fd = benchnet::connectLoopback(port);
+    if (fd < 0) {
         std::perror("connect");
         std::exit(1);
     }
@@ -151,16 +140,9 @@ int main(int argc, char *argv[])
     int fd = -1;
     int control = -1;
     if (listenPort >= 0) {
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = loopback(listenPort);
-        socklen_t length = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 1) != 0
-            || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            std::perror("listen");
+        const int listener = benchnet::listenLoopback(listenPort, 1);
+        if (listener < 0)
             return 1;
-        }
-        std::printf("%d\n", ntohs(address.sin_port));
-        std::fflush(stdout);
         fd = accept(listener, nullptr, nullptr);
         close(listener);
     } else {

@@ -2,8 +2,8 @@
 // benchmark's upper limit. Every connection accepted on 127.0.0.1:<listen-port> gets its own
 // connection to 127.0.0.1:<upstream-port>; bytes are copied both ways, one thread per direction.
 // Prints the listen port (useful with 0) and runs until killed.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "benchnet.h"
+
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,15 +16,6 @@
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 void noDelay(int fd)
 {
@@ -54,10 +45,8 @@ void pipeBytes(int from, int to)
 
 void serve(int client, int upstreamPort)
 {
-    const int upstream = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(upstreamPort);
-    if (connect(upstream, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        close(upstream);
+    const int upstream = benchnet::connectLoopback(upstreamPort);
+    if (upstream < 0) {
         close(client);
         return;
     }
@@ -79,18 +68,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int upstreamPort = std::atoi(argv[2]);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = loopback(std::atoi(argv[1]));
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 8) != 0
-        || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("listen");
+    const int listener = benchnet::listenLoopback(std::atoi(argv[1]), 8);
+    if (listener < 0)
         return 1;
-    }
-    std::printf("%d\n", ntohs(address.sin_port));
-    std::fflush(stdout);
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);
         if (client >= 0)
