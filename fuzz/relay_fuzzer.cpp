@@ -1,6 +1,7 @@
 // Arbitrary bytes as the capture server's stream, through the stream reader and the FLV
-// writer the way a relay uses them. Every tag built must fit the output buffer and be a
-// well-formed FLV tag; the sanitizers catch reads and writes out of bounds.
+// writer the way a relay uses them, keeping tags for one send now and then. Every chunk built
+// must fit the output buffer and hold well-formed FLV tags; the sanitizers catch reads and
+// writes out of bounds.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
 
@@ -19,23 +20,28 @@ void check(bool condition)
 }
 
 // Tag header, data size, PreviousTagSize and, for NAL-unit tags, the unit lengths that must
-// cover the body exactly.
-void checkTag(const FlvMuxer::Chunk &tag)
+// cover the body exactly; for every tag in the chunk (kept tags come before the new one).
+void checkTags(const FlvMuxer::Chunk &chunk)
 {
-    check(tag.length >= 15 && std::size_t(tag.length) <= FlvMuxer::kOutputBufferSize);
-    const std::uint32_t dataSize = u24(tag.data + 1);
-    check(11 + dataSize + 4 == std::uint32_t(tag.length));
-    check(streamreader::readUint32BE(tag.data + 11 + dataSize) == 11 + dataSize);
-    if (tag.data[0] != 9 || tag.data[12] != 1)
-        return;
-    std::uint32_t pos = 16;
-    while (pos < 11 + dataSize) {
-        check(pos + 4 <= 11 + dataSize);
-        const std::uint32_t unit = streamreader::readUint32BE(tag.data + pos);
-        check(unit > 0);
-        pos += 4 + unit;
+    check(chunk.length >= 15 && std::size_t(chunk.length) <= FlvMuxer::kOutputBufferSize);
+    for (int at = 0; at < chunk.length;) {
+        const std::uint8_t *tag = chunk.data + at;
+        check(at + 15 <= chunk.length);
+        const std::uint32_t dataSize = u24(tag + 1);
+        check(at + 11 + dataSize + 4 <= std::uint32_t(chunk.length));
+        check(streamreader::readUint32BE(tag + 11 + dataSize) == 11 + dataSize);
+        if (tag[0] == 9 && tag[12] == 1) {
+            std::uint32_t pos = 16;
+            while (pos < 11 + dataSize) {
+                check(pos + 4 <= 11 + dataSize);
+                const std::uint32_t unit = streamreader::readUint32BE(tag + pos);
+                check(unit > 0);
+                pos += 4 + unit;
+            }
+            check(pos == 11 + dataSize);
+        }
+        at += int(11 + dataSize + 4);
     }
-    check(pos == 11 + dataSize);
 }
 
 } // namespace
@@ -64,14 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, header.size);
             if (tag.length < 0)
                 continue;
-            checkTag(tag);
+            checkTags(tag);
             const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
             check(fileHeader.length == -1 || fileHeader.length == 13);
-            checkTag(muxer.metaData());
+            checkTags(muxer.metaData());
         } else if (kind == FlvMuxer::PacketKind::Frame) {
-            checkTag(muxer.videoTag(header.keyFrame(), payload, header.size));
+            const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, header.size);
+            if (tag.length < 0)
+                continue;
+            checkTags(tag);
+            // The lowest time bit asks to keep the tag for the one built next, whatever it is.
+            if (header.ptsAndFlags & 1)
+                muxer.keep();
         }
     }
-    checkTag(muxer.endTag());
+    checkTags(muxer.endTag());
     return 0;
 }

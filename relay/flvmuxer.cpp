@@ -16,6 +16,8 @@ FlvMuxer::FlvMuxer() : out_(new std::uint8_t[kOutputBufferSize]), store_(new flv
 void FlvMuxer::reset()
 {
     *store_ = flv::ParameterSets();
+    built_ = 0;
+    kept_ = 0;
     configHandled_ = false;
     headerSent_ = false;
 }
@@ -38,8 +40,18 @@ FlvMuxer::PacketKind FlvMuxer::classify(const streamreader::PacketHeader &header
 
 FlvMuxer::Chunk FlvMuxer::finish(int tagLength)
 {
-    flv::writeUint32BE(out_.get() + tagLength, std::uint32_t(tagLength));
-    return {out_.get(), tagLength + flv::kPreviousTagSize};
+    flv::writeUint32BE(out_.get() + kept_ + tagLength, std::uint32_t(tagLength));
+    built_ = kept_ + tagLength + flv::kPreviousTagSize;
+    kept_ = 0;
+    return {out_.get(), built_};
+}
+
+bool FlvMuxer::keep()
+{
+    if (built_ > kMostKept)
+        return false;
+    kept_ = built_;
+    return true;
 }
 
 FlvMuxer::Chunk FlvMuxer::fileHeader()
@@ -54,7 +66,7 @@ FlvMuxer::Chunk FlvMuxer::metaData() const { return {start_ + kFileHeaderChunk, 
 
 FlvMuxer::Chunk FlvMuxer::sequenceHeader(const std::uint8_t *packet, int length)
 {
-    const int tagLength = flv::writeAvcConfig(out_.get(), packet, length, 0, *store_);
+    const int tagLength = flv::writeAvcConfig(out_.get() + kept_, packet, length, 0, *store_);
     if (tagLength < 0)
         return {};
     configHandled_ = true;
@@ -65,7 +77,7 @@ FlvMuxer::Chunk FlvMuxer::videoTag(bool keyFrame, const std::uint8_t *payload, i
 {
     if (length < 0 || length >= streamreader::kReceiveBufferSize)
         return {};
-    return finish(flv::writeVideoTag(out_.get(), keyFrame, 0, payload, length, *store_));
+    return finish(flv::writeVideoTag(out_.get() + kept_, keyFrame, 0, payload, length, *store_));
 }
 
-FlvMuxer::Chunk FlvMuxer::endTag() { return finish(flv::writeEndTag(out_.get(), 1)); }
+FlvMuxer::Chunk FlvMuxer::endTag() { return finish(flv::writeEndTag(out_.get() + kept_, 1)); }

@@ -3,6 +3,8 @@
 // goes out and which is dropped, and the tags built for them in one preallocated output buffer.
 // Plain C++, no sockets. One instance per stream, used on one thread; every returned chunk
 // points into the output buffer and is valid until the next call that builds a tag.
+// A caller that already holds the next packet may keep() the tags just built: the next chunk
+// then holds them followed by the new tag, so several tags leave with one send.
 #include "relay/flvwriter.h"
 #include "relay/streamreader.h"
 
@@ -47,9 +49,16 @@ public:
     // The end-of-sequence tag with its PreviousTagSize (20 bytes).
     Chunk endTag();
 
+    // Keeps the chunk a builder has just returned, so that the next tag is built behind it,
+    // unless kMostKept bytes are kept already. Any tag fits behind kept ones.
+    bool keep();
+
     bool configHandled() const { return configHandled_; }
 
-    static constexpr std::size_t kOutputBufferSize = flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
+    // Room for the largest video tag, and for tags kept before it.
+    static constexpr int kMostKept = 256 * 1024;
+    static constexpr std::size_t kOutputBufferSize =
+        kMostKept + flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
 
 private:
     Chunk finish(int tagLength);
@@ -60,6 +69,8 @@ private:
     std::uint8_t start_[kFileHeaderChunk + kMetaDataChunk];
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<flv::ParameterSets> store_;
+    int built_ = 0; // end of the chunk built last
+    int kept_ = 0;  // where the next tag is built
     bool configHandled_ = false;
     bool headerSent_ = false;
 };

@@ -176,6 +176,17 @@ qint64 FLVServer::send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, 
     return qint64(broadcaster.write(chunk.data, std::size_t(chunk.length), QDeadlineTimer(waitMs), stoppable));
 }
 
+// Whether the next packet is a frame that has arrived whole.
+bool FLVServer::frameBuffered(const StreamSocket &video, const FlvMuxer &muxer) const
+{
+    if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
+        return false;
+    const streamreader::PacketHeader next = streamreader::parsePacketHeader(video.data());
+    const bool whole = next.size > 0
+                       && video.buffered() >= std::size_t(streamreader::kPacketHeaderSize) + std::size_t(next.size);
+    return whole && muxer.classify(next) == FlvMuxer::PacketKind::Frame;
+}
+
 // Gives false when a tag went out only in part: the stream is cut inside a tag, so nothing
 // more may follow it, not even the end tag.
 bool FLVServer::stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer)
@@ -222,6 +233,10 @@ bool FLVServer::stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer 
         }
         case FlvMuxer::PacketKind::Frame:
             tag = muxer.videoTag(header.keyFrame(), payload, size);
+            // A frame that is already here whole goes out together with this one. Kept tags
+            // always leave: with the next frame, or with the end tag after a stop.
+            if (frameBuffered(video, muxer) && muxer.keep())
+                continue;
             written = send(broadcaster, tag, kTagWriteWaitMs, true);
             break;
         }

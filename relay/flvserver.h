@@ -48,6 +48,7 @@ private:
     bool pause(int ms);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
     int readPacket(StreamSocket &video, const std::uint8_t *&payload, streamreader::PacketHeader &header);
+    bool frameBuffered(const StreamSocket &video, const FlvMuxer &muxer) const;
     qint64 send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable);
     bool stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer);
 

@@ -40,6 +40,7 @@ private slots:
     void videoTag();
     void prependOnlyOnFirstKeyFrame();
     void outputBufferHoldsWorstPayload();
+    void keptTagsLeaveWithTheNext();
 };
 
 void TestFlvWriter::fixedTags()
@@ -200,6 +201,36 @@ void TestFlvWriter::outputBufferHoldsWorstPayload()
     const FlvMuxer::Chunk tag = muxer.videoTag(true, u8(payload), payload.size());
     QCOMPARE(tag.length, 16 + 2 * (4 + 1024) + (size / 4) * 5 + 4);
     QVERIFY(std::size_t(tag.length) <= FlvMuxer::kOutputBufferSize);
+}
+
+void TestFlvWriter::keptTagsLeaveWithTheNext()
+{
+    FlvMuxer muxer;
+    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    const QByteArray frame = hex("00000001 41 8888");
+    const QByteArray first = bytes(muxer.videoTag(false, u8(frame), frame.size()));
+    QVERIFY(muxer.keep());
+    const QByteArray second = bytes(muxer.videoTag(false, u8(frame), frame.size()));
+    QCOMPARE(second, first + first);
+    // Not kept: the next tag starts over.
+    QCOMPARE(bytes(muxer.videoTag(false, u8(frame), frame.size())), first);
+    // A stop after a kept tag: it leaves with the end tag.
+    QVERIFY(muxer.keep());
+    QCOMPARE(bytes(muxer.endTag()), first + hex("0900000500000100000000270200000000000010"));
+
+    // Kept tags stop growing past kMostKept; the largest tag still fits behind them.
+    const QByteArray big = hex("00000001 41") + QByteArray(100000, '\x55');
+    int kept = 0;
+    for (; muxer.videoTag(false, u8(big), big.size()).length > 0 && muxer.keep(); ++kept) {
+    }
+    // A tag: 16 bytes up to the frame, the frame with its start code as length, PreviousTagSize.
+    QCOMPARE(kept, FlvMuxer::kMostKept / (16 + big.size() + 4));
+    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    QVERIFY(muxer.keep());
+    const QByteArray largest = hex("00000001 41") + QByteArray(streamreader::kReceiveBufferSize - 6, '\x55');
+    const FlvMuxer::Chunk both = muxer.videoTag(false, u8(largest), largest.size());
+    QVERIFY(both.length > largest.size());
+    QVERIFY(std::size_t(both.length) <= FlvMuxer::kOutputBufferSize);
 }
 
 QTEST_GUILESS_MAIN(TestFlvWriter)
