@@ -1,13 +1,46 @@
 #include "relay/streamsocket.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
+
+// The few calls that differ between Winsock and POSIX sockets.
+#ifdef _WIN32
+using Descriptor = SOCKET;
+long long receive(Descriptor fd, std::uint8_t *to, std::size_t length)
+{
+    return ::recv(fd, reinterpret_cast<char *>(to), int(std::min<std::size_t>(length, INT_MAX)), 0);
+}
+long long transmit(Descriptor fd, const std::uint8_t *from, std::size_t length)
+{
+    return ::send(fd, reinterpret_cast<const char *>(from), int(std::min<std::size_t>(length, INT_MAX)), 0);
+}
+int pollOne(pollfd &entry, int timeoutMs) { return ::WSAPoll(&entry, 1, timeoutMs); }
+bool retryLater()
+{
+    const int error = ::WSAGetLastError();
+    return error == WSAEWOULDBLOCK || error == WSAEINTR;
+}
+#else
+using Descriptor = int;
+long long receive(Descriptor fd, std::uint8_t *to, std::size_t length) { return ::recv(fd, to, length, 0); }
+// No SIGPIPE when the broadcaster has gone: the short count tells.
+long long transmit(Descriptor fd, const std::uint8_t *from, std::size_t length)
+{
+    return ::send(fd, from, length, MSG_NOSIGNAL);
+}
+int pollOne(pollfd &entry, int timeoutMs) { return ::poll(&entry, 1, timeoutMs); }
+bool retryLater() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+#endif
 
 constexpr qint64 kSliceMs = 50;
 // Most bytes read ahead of what was asked for: a few packets per call, few pages resident.
@@ -17,7 +50,7 @@ constexpr std::size_t kReadAhead = 256 * 1024;
 
 StreamSocket::StreamSocket(qintptr descriptor, const std::atomic<bool> &stop, std::size_t largestRead,
                            const QByteArray &pending)
-    : fd_(int(descriptor)), stop_(stop), capacity_(std::max(largestRead + kReadAhead, std::size_t(pending.size()))),
+    : fd_(descriptor), stop_(stop), capacity_(std::max(largestRead + kReadAhead, std::size_t(pending.size()))),
       // Left uninitialised: only the pages that reads touch become resident.
       buffer_(largestRead > 0 ? new std::uint8_t[capacity_] : nullptr)
 {
@@ -34,9 +67,8 @@ StreamSocket::Status StreamSocket::waitFor(Direction direction, const QDeadlineT
     const qint64 left = deadline.remainingTime(); // -1: no limit
     if (left == 0)
         return Status::TimedOut;
-    pollfd entry{fd_, short(direction == Direction::In ? POLLIN : POLLOUT), 0};
-    const int ready = ::poll(&entry, 1, int(left < 0 ? kSliceMs : std::min(left, kSliceMs)));
-    if (ready < 0 && errno != EINTR)
+    pollfd entry{Descriptor(fd_), short(direction == Direction::In ? POLLIN : POLLOUT), 0};
+    if (pollOne(entry, int(left < 0 ? kSliceMs : std::min(left, kSliceMs))) < 0 && !retryLater())
         return Status::Closed;
     return Status::Done;
 }
@@ -54,12 +86,12 @@ StreamSocket::Status StreamSocket::fill(std::size_t length, QDeadlineTimer deadl
         if (fd_ < 0)
             return Status::Closed;
         const std::size_t room = std::min(capacity_, begin_ + length + kReadAhead) - end_;
-        const ssize_t got = ::recv(fd_, buffer_.get() + end_, room, 0);
+        const long long got = receive(Descriptor(fd_), buffer_.get() + end_, room);
         if (got > 0) {
             end_ += std::size_t(got);
             continue;
         }
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        if (got == 0 || !retryLater())
             return Status::Closed;
         const Status wait = waitFor(Direction::In, deadline, true);
         if (wait != Status::Done)
@@ -73,13 +105,12 @@ std::size_t StreamSocket::write(const std::uint8_t *data, std::size_t length, QD
 {
     std::size_t done = 0;
     while (done < length && fd_ >= 0) {
-        // No SIGPIPE when the broadcaster has gone: the short count tells.
-        const ssize_t sent = ::send(fd_, data + done, length - done, MSG_NOSIGNAL);
+        const long long sent = transmit(Descriptor(fd_), data + done, length - done);
         if (sent > 0) {
             done += std::size_t(sent);
             continue;
         }
-        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        if (sent == 0 || !retryLater())
             break;
         if (waitFor(Direction::Out, deadline, stoppable) != Status::Done)
             break;

@@ -44,7 +44,7 @@ private:
     // Waits for the socket to be readable or writable, one slice at most.
     Status waitFor(Direction direction, const QDeadlineTimer &deadline, bool stoppable);
 
-    const int fd_;
+    const qintptr fd_;
     const std::atomic<bool> &stop_;
     std::size_t capacity_;
     std::unique_ptr<std::uint8_t[]> buffer_;
