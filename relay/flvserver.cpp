@@ -246,7 +246,7 @@ bool FLVServer::stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer 
                 qDebug() << serial_ << "FLVServer send data fail" << written << tag.length;
                 report(SendFailed);
             }
-            return written <= 0;
+            return written == 0;
         }
     }
     return true;
