@@ -93,15 +93,29 @@ QTcpSocket *FLVServer::waitForBroadcaster(QTcpServer &server)
     return server.nextPendingConnection();
 }
 
+bool FLVServer::waitForConnected(QTcpSocket &socket, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState
+           && !stopRequested()) {
+        const int left = remainingMs(timer, limitMs);
+        if (left == 0)
+            break;
+        socket.waitForConnected(std::min(left, kSliceMs));
+    }
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
 bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &control)
 {
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
         video = std::make_unique<QTcpSocket>();
         video->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool videoUp = video->waitForConnected(kConnectWaitMs);
+        const bool videoUp = waitForConnected(*video, kConnectWaitMs);
         control = std::make_unique<QTcpSocket>();
         control->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool controlUp = control->waitForConnected(kConnectWaitMs);
+        const bool controlUp = waitForConnected(*control, kConnectWaitMs);
         qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << controlUp << "...";
         if (videoUp) {
             const Wait data = waitForBytes(*video, 1, kFirstDataWaitMs);

@@ -44,6 +44,7 @@ private:
     bool stopRequested() const { return stop_.load(); }
     void report(int code);
     QTcpSocket *waitForBroadcaster(QTcpServer &server);
+    bool waitForConnected(QTcpSocket &socket, int limitMs);
     bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &control);
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);

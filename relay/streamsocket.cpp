@@ -1,46 +1,11 @@
 #include "relay/streamsocket.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <poll.h>
-#include <sys/socket.h>
-#endif
+#include "platform/socketio.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
-
-// The few calls that differ between Winsock and POSIX sockets.
-#ifdef _WIN32
-using Descriptor = SOCKET;
-long long receive(Descriptor fd, std::uint8_t *to, std::size_t length)
-{
-    return ::recv(fd, reinterpret_cast<char *>(to), int(std::min<std::size_t>(length, INT_MAX)), 0);
-}
-long long transmit(Descriptor fd, const std::uint8_t *from, std::size_t length)
-{
-    return ::send(fd, reinterpret_cast<const char *>(from), int(std::min<std::size_t>(length, INT_MAX)), 0);
-}
-int pollOne(pollfd &entry, int timeoutMs) { return ::WSAPoll(&entry, 1, timeoutMs); }
-bool retryLater()
-{
-    const int error = ::WSAGetLastError();
-    return error == WSAEWOULDBLOCK || error == WSAEINTR;
-}
-#else
-using Descriptor = int;
-long long receive(Descriptor fd, std::uint8_t *to, std::size_t length) { return ::recv(fd, to, length, 0); }
-// No SIGPIPE when the broadcaster has gone: the short count tells.
-long long transmit(Descriptor fd, const std::uint8_t *from, std::size_t length)
-{
-    return ::send(fd, from, length, MSG_NOSIGNAL);
-}
-int pollOne(pollfd &entry, int timeoutMs) { return ::poll(&entry, 1, timeoutMs); }
-bool retryLater() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-#endif
 
 constexpr qint64 kSliceMs = 50;
 // Most bytes read ahead of what was asked for: a few packets per call, few pages resident.
@@ -67,8 +32,7 @@ StreamSocket::Status StreamSocket::waitFor(Direction direction, const QDeadlineT
     const qint64 left = deadline.remainingTime(); // -1: no limit
     if (left == 0)
         return Status::TimedOut;
-    pollfd entry{Descriptor(fd_), short(direction == Direction::In ? POLLIN : POLLOUT), 0};
-    if (pollOne(entry, int(left < 0 ? kSliceMs : std::min(left, kSliceMs))) < 0 && !retryLater())
+    if (!platform::socketWait(fd_, direction == Direction::Out, int(left < 0 ? kSliceMs : std::min(left, kSliceMs))))
         return Status::Closed;
     return Status::Done;
 }
@@ -86,12 +50,12 @@ StreamSocket::Status StreamSocket::fill(std::size_t length, QDeadlineTimer deadl
         if (fd_ < 0)
             return Status::Closed;
         const std::size_t room = std::min(capacity_, begin_ + length + kReadAhead) - end_;
-        const long long got = receive(Descriptor(fd_), buffer_.get() + end_, room);
+        const long long got = platform::socketReceive(fd_, buffer_.get() + end_, room);
         if (got > 0) {
             end_ += std::size_t(got);
             continue;
         }
-        if (got == 0 || !retryLater())
+        if (got == 0 || !platform::socketRetryLater())
             return Status::Closed;
         const Status wait = waitFor(Direction::In, deadline, true);
         if (wait != Status::Done)
@@ -105,12 +69,12 @@ std::size_t StreamSocket::write(const std::uint8_t *data, std::size_t length, QD
 {
     std::size_t done = 0;
     while (done < length && fd_ >= 0) {
-        const long long sent = transmit(Descriptor(fd_), data + done, length - done);
+        const long long sent = platform::socketSend(fd_, data + done, length - done);
         if (sent > 0) {
             done += std::size_t(sent);
             continue;
         }
-        if (sent == 0 || !retryLater())
+        if (sent == 0 || !platform::socketRetryLater())
             break;
         if (waitFor(Direction::Out, deadline, stoppable) != Status::Done)
             break;

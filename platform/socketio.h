@@ -1,0 +1,19 @@
+#pragma once
+// The few raw calls on a connected, non-blocking TCP socket that differ between POSIX and
+// Winsock, for the relay's hot path. Plain C++ (no Qt).
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Bytes received (> 0), 0 when the peer has closed, -1 on failure.
+long long socketReceive(std::intptr_t fd, std::uint8_t *to, std::size_t length);
+// Bytes sent, or -1 on failure. A peer that has gone never raises a signal.
+long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t length);
+// Waits at most `timeoutMs` for the socket to become readable (or writable); false when the
+// wait itself failed for good.
+bool socketWait(std::intptr_t fd, bool forWrite, int timeoutMs);
+// Whether the last failed call may succeed later (no data yet, interrupted).
+bool socketRetryLater();
+
+} // namespace platform
