@@ -23,17 +23,6 @@ constexpr int kPayloadWaitMs = 3000;
 constexpr int kHeaderWriteWaitMs = 1000;
 constexpr int kTagWriteWaitMs = 2000;
 
-enum StateCode {
-    DeviceConnected = 0,
-    DeviceConnectFailed = 1,
-    DeviceHeaderRead = 2,
-    DeviceHeaderMissing = 3,
-    PacketReadFailed = 4,
-    SendFailed = 5,
-    StreamRunning = 6,
-    StreamEnded = 7,
-};
-
 int remainingMs(const QElapsedTimer &timer, int limitMs)
 {
     return limitMs < 0 ? kSliceMs : int(std::max<qint64>(0, limitMs - timer.elapsed()));

@@ -26,6 +26,18 @@ class FLVServer : public QThread
 {
     Q_OBJECT
 public:
+    // What run() reports through stateChange.
+    enum StateCode {
+        DeviceConnected = 0,
+        DeviceConnectFailed = 1,
+        DeviceHeaderRead = 2,
+        DeviceHeaderMissing = 3,
+        PacketReadFailed = 4,
+        SendFailed = 5,
+        StreamRunning = 6,
+        StreamEnded = 7,
+    };
+
     FLVServer(const QString &serial, int devicePort, int listenPort, QObject *parent = nullptr);
     ~FLVServer() override;
 

@@ -53,8 +53,9 @@ void FlvUtils::forget(FLVServer *relay) { relays_.erase(std::remove(relays_.begi
 void FlvUtils::onRelayState(FLVServer *relay, const QString &serial, int code)
 {
     emit flvServerState(serial, code);
-    // 1, 3 and 7 mean the relay has ended or is ending: a later stop must reach a newer relay.
-    if (code == 1 || code == 3 || code == 7)
+    // These mean the relay has ended or is ending: a later stop must reach a newer relay.
+    if (code == FLVServer::DeviceConnectFailed || code == FLVServer::DeviceHeaderMissing
+        || code == FLVServer::StreamEnded)
         forget(relay);
 }
 

@@ -129,14 +129,14 @@ void SyncService::sendFile(const QString &path)
     emit output(out + QByteArray("DONE", 4) + word(0));
 }
 
-void SyncService::beginReceive(const QByteArray &spec)
+void SyncService::beginReceive(const QByteArray &pathAndMode)
 {
     // "<path>,<mode in decimal>"; the path itself may hold commas.
-    const int comma = spec.lastIndexOf(',');
+    const int comma = pathAndMode.lastIndexOf(',');
     bool ok = comma > 0;
-    const quint32 mode = ok ? spec.mid(comma + 1).toUInt(&ok) : 0;
+    const quint32 mode = ok ? pathAndMode.mid(comma + 1).toUInt(&ok) : 0;
     m_receiving = true;
-    m_target = ok ? QString::fromUtf8(spec.left(comma)) : QString();
+    m_target = ok ? QString::fromUtf8(pathAndMode.left(comma)) : QString();
     m_mode = mode;
     m_data.clear();
 }

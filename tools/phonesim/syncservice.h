@@ -20,7 +20,7 @@ private:
     void stat(const QString &path);
     void list(const QString &path);
     void sendFile(const QString &path);
-    void beginReceive(const QByteArray &spec);
+    void beginReceive(const QByteArray &pathAndMode);
     void finishReceive(quint32 mtime);
     void fail(const QString &message);
 
