@@ -6,8 +6,9 @@
 // Threads and ownership: the object is created and destroyed on the main thread; run() creates
 // and owns the listening server, the three sockets and both buffers on the relay thread and
 // frees them before it returns. Once the device header is read, the video and broadcaster
-// connections are only used through StreamSocket (their descriptors), never through Qt again. The stop request is the only field written from outside;
-// every wait is cut in short slices so that it is seen at once. The destructor stops and joins.
+// connections are only used through StreamSocket (their descriptors), never through Qt again.
+// The stop request is the only field written from outside; every wait is cut in short slices
+// so that it is seen at once. The destructor stops and joins.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
 #include "relay/streamsocket.h"
