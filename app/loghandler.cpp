@@ -1,8 +1,9 @@
 #include "app/loghandler.h"
 
+#include "util/appdata.h"
+
 #include <QFile>
 #include <QMutex>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -24,8 +25,7 @@ void writeLine(const QString &prefix, const QString &message)
     QMutexLocker lock(&logMutex);
     if (!logFile) {
         logFile = std::make_unique<LogFile>();
-        logFile->file.setFileName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                  + QStringLiteral("/Tavimo.log"));
+        logFile->file.setFileName(appDataDir() + QStringLiteral("/Tavimo.log"));
     }
     // Write-only without append truncates: each run starts a new log. While the folder is
     // missing the open fails and the message is dropped; the next message tries again.
