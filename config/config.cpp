@@ -23,7 +23,7 @@ Config &Config::instance()
 }
 
 Config::Config()
-    : settings_(std::make_shared<QSettings>(configFolder() + QStringLiteral("/userdata.ini"),
+    : settings_(std::make_unique<QSettings>(configFolder() + QStringLiteral("/userdata.ini"),
                                             QSettings::IniFormat))
 {
     settings_->setIniCodec("UTF-8");

@@ -23,5 +23,5 @@ private:
     Config();
     ~Config() override;
 
-    std::shared_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> settings_;
 };
