@@ -73,12 +73,12 @@ int main(int argc, char *argv[])
     options.faultAfter = parser.value(faultAfter).toInt(&ok);
     if (!ok)
         return fail(QStringLiteral("--fault-after needs a number"));
-    const quint16 listenPort = quint16(parser.value(port).toUInt(&ok));
-    if (!ok)
+    const uint listenPort = parser.value(port).toUInt(&ok);
+    if (!ok || listenPort > 65535)
         return fail(QStringLiteral("--port needs a port number"));
 
     CaptureServer server(std::move(packets), options);
-    if (!server.listen(QHostAddress::LocalHost, listenPort))
+    if (!server.listen(QHostAddress::LocalHost, quint16(listenPort)))
         return fail(QStringLiteral("cannot listen on port %1").arg(listenPort));
     QObject::connect(&server, &CaptureServer::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     std::printf("%u\n", unsigned(server.port()));
