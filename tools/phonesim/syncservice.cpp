@@ -57,6 +57,10 @@ bool SyncService::handle(const QByteArray &id, const QByteArray &body, quint32 l
 {
     if (m_receiving) {
         if (id == "DATA") {
+            if (m_data.size() > MaxFile - body.size()) {
+                fail(QStringLiteral("sync file too large"));
+                return false;
+            }
             m_data.append(body);
             return true;
         }

@@ -13,6 +13,8 @@ public:
     void receive(const QByteArray &data) override;
 
     static constexpr quint32 MaxChunk = 64 * 1024;
+    // Largest file a SEND may push; it is held in memory until DONE.
+    static constexpr int MaxFile = 64 * 1024 * 1024;
 
 private:
     // Handles one request; false when the session is over.
