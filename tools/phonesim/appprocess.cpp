@@ -6,6 +6,11 @@
 
 #include <limits>
 
+namespace {
+// The rate the clip is made and paced at: the client's limit, or 60 without one.
+double frameRate(const ServerOptions &options) { return options.maxFps > 0 ? options.maxFps : 60; }
+} // namespace
+
 AppProcess::AppProcess(Phone *phone, QObject *parent) : QObject(parent), m_phone(phone) {}
 
 AppProcess::~AppProcess()
@@ -57,8 +62,7 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
                                  props.value(QStringLiteral("ro.product.model")),
                                  props.value(QStringLiteral("ro.build.version.release")))
                             .toUtf8());
-    const double fps = m_options.maxFps > 0 ? m_options.maxFps : 60;
-    m_phone->clips()->request(m_options.videoSize(m_phone->config().screenSize), fps,
+    m_phone->clips()->request(m_options.videoSize(m_phone->config().screenSize), frameRate(m_options),
                               m_options.videoBitRate, this,
                               [this](const QByteArray &clip, const QString &error) { serve(clip, error); });
 }
@@ -75,7 +79,7 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
     }
     CaptureServerOptions options;
     options.deviceName = m_phone->config().model;
-    options.fps = m_options.maxFps > 0 ? m_options.maxFps : 60;
+    options.fps = frameRate(m_options);
     options.control = m_options.control;
     // A phone's encoder runs until the client leaves; the clip loops as long.
     options.loops = std::numeric_limits<int>::max();
