@@ -55,19 +55,6 @@ Decoded parseDecode(const QByteArray &out, const QByteArray &err)
     return decoded;
 }
 
-// Whether something listens on 127.0.0.1:port. Probing with a connection would use up the
-// relay's one broadcaster connection, so the kernel's table is read instead.
-bool listening(quint16 port)
-{
-    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const QByteArray &line : testenv::readFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && QString::fromLatin1(fields[1]) == local && fields[3] == "0A")
-            return true;
-    }
-    return false;
-}
-
 QVector<int> codesOf(const QByteArray &out)
 {
     QVector<int> codes;
@@ -189,7 +176,7 @@ private slots:
         connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
         relay.start(tool("/tools/relay/tavimo-relay"), {"e2e-phone", QString::number(listenPort), QString::number(devicePort)});
         QVERIFY(relay.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(listening(listenPort), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
 
         // The Tavimo code as the user pastes it: empty host.
         const QString code = QStringLiteral("tcp://:%1").arg(listenPort);
@@ -211,7 +198,7 @@ private slots:
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), codes);
         // A relay that has ended has let go of its port.
-        QVERIFY(!listening(listenPort));
+        QVERIFY(!testenv::tcpListening(listenPort));
 
         if (broadcaster == Broadcaster::None)
             return;

@@ -164,7 +164,7 @@ void TestFlvServer::streams()
     QCOMPARE(tagLetters(relay.tags(&ok)), tags);
     QVERIFY(ok);
     // The listen port goes with the relay.
-    QVERIFY(testenv::tcpPortFree(relay.listenPort));
+    QVERIFY(!testenv::tcpListening(relay.listenPort));
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
@@ -223,7 +223,7 @@ void TestFlvServer::nothingListeningOnDevicePort()
     // Nine attempts, 500 ms apart.
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 30000);
     QVERIFY(relay.server.wait(5000));
-    QVERIFY(testenv::tcpPortFree(relay.listenPort));
+    QVERIFY(!testenv::tcpListening(relay.listenPort));
 }
 
 void TestFlvServer::listenPortTaken()
@@ -243,31 +243,23 @@ void TestFlvServer::stopWhileWaitingForBroadcaster()
 {
     FakeCaptureServer phone;
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
     relay.server.requestStop();
     QVERIFY(relay.server.wait(5000));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(relay.codes, QList<int>{});
     QCOMPARE(phone.connectionCount(), 0);
-    QVERIFY(testenv::tcpPortFree(relay.listenPort));
+    QVERIFY(!testenv::tcpListening(relay.listenPort));
 }
 
 void TestFlvServer::listensOnLoopbackOnly()
 {
     FakeCaptureServer phone;
     Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(relay.listenPort), 5000);
-    // Local address of the listening socket as the kernel shows it: 0100007F is 127.0.0.1.
-    QFile table("/proc/net/tcp");
-    QVERIFY(table.open(QIODevice::ReadOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+    // 0100007F is 127.0.0.1 as the kernel writes it.
     const QByteArray port = QByteArray::number(relay.listenPort, 16).toUpper().rightJustified(4, '0');
-    QByteArrayList listeners;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields[1].endsWith(":" + port) && fields[3] == "0A")
-            listeners << fields[1];
-    }
-    QCOMPARE(listeners, QByteArrayList{"0100007F:" + port});
+    QCOMPARE(testenv::listeningAddresses(relay.listenPort), QByteArrayList{"0100007F:" + port});
     relay.server.requestStop();
 }
 

@@ -75,18 +75,18 @@ void TestFlvUtils::stopReachesOldestRelayOfSerial()
     const quint16 newer = testenv::freeTcpPort();
     utils.flvServerStart("dev", older, 1);
     utils.flvServerStart("dev", newer, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(older) && !testenv::tcpPortFree(newer), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(older) && testenv::tcpListening(newer), 5000);
 
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
     QCOMPARE(utils.relayCount(), 1);
-    QVERIFY(testenv::tcpPortFree(older));
-    QVERIFY(!testenv::tcpPortFree(newer));
+    QVERIFY(!testenv::tcpListening(older));
+    QVERIFY(testenv::tcpListening(newer));
 
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
     QCOMPARE(utils.relayCount(), 0);
-    QVERIFY(testenv::tcpPortFree(newer));
+    QVERIFY(!testenv::tcpListening(newer));
 }
 
 void TestFlvUtils::stopWithoutRelayChangesNothing_data()
@@ -104,7 +104,7 @@ void TestFlvUtils::stopWithoutRelayChangesNothing()
     QSignalSpy finished(&utils, &FlvUtils::flvServerFinished);
     const quint16 port = testenv::freeTcpPort();
     utils.flvServerStart("dev", port, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(port), 5000);
     utils.flvServerStop(serial);
     // A probe connection is the broadcaster: the relay is still there to take it.
     QTcpSocket broadcaster;
@@ -146,10 +146,10 @@ void TestFlvUtils::relayEndingWithoutCodeIsDropped()
     // A stop for that serial now reaches the newer relay, not the dead one.
     const quint16 port = testenv::freeTcpPort();
     utils.flvServerStart("dev", port, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(port), 5000);
     utils.flvServerStop("dev");
     QVERIFY(finished.wait(5000));
-    QVERIFY(testenv::tcpPortFree(port));
+    QVERIFY(!testenv::tcpListening(port));
 }
 
 // One relay waits for its broadcaster, one streams from a phone that has gone silent: both
@@ -167,11 +167,11 @@ void TestFlvUtils::destructionStopsAndJoinsRelays()
     QTcpSocket broadcaster;
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, streaming), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(codesOf(spy).contains(qMakePair(QString("b"), 6)), 10000);
-    QVERIFY(!testenv::tcpPortFree(waiting));
+    QVERIFY(testenv::tcpListening(waiting));
 
     utils.reset();
-    QVERIFY(testenv::tcpPortFree(waiting));
-    QVERIFY(testenv::tcpPortFree(streaming));
+    QVERIFY(!testenv::tcpListening(waiting));
+    QVERIFY(!testenv::tcpListening(streaming));
 }
 
 void TestFlvUtils::captureDirFixedByFirstCall()

@@ -77,7 +77,7 @@ void TestTavimoRelay::signalStops()
         QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, port), 5000);
         QTRY_VERIFY_WITH_TIMEOUT((out += relay.readAllStandardOutput()).endsWith("6\n"), 10000);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpPortFree(port), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(port), 5000);
     }
     ::kill(pid_t(relay.processId()), signal);
     QVERIFY(relay.waitForFinished(10000));

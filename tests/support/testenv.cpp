@@ -19,11 +19,19 @@ quint16 freeTcpPort()
     return server.serverPort();
 }
 
-bool tcpPortFree(quint16 port)
+QByteArrayList listeningAddresses(quint16 port)
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
+    const QByteArray suffix = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QByteArrayList addresses;
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1].endsWith(suffix) && fields[3] == "0A") // 0A: LISTEN
+            addresses << fields[1];
+    }
+    return addresses;
 }
+
+bool tcpListening(quint16 port) { return !listeningAddresses(port).isEmpty(); }
 
 bool connectTo(QTcpSocket &socket, quint16 port)
 {

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the tests: where the build lives, free ports, scratch files.
+#include <QByteArrayList>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,8 +14,12 @@ QString buildDir();
 QString sourceDir();
 // A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
 quint16 freeTcpPort();
-// Whether a TCP port on 127.0.0.1 can be listened on right now.
-bool tcpPortFree(quint16 port);
+// Local addresses of the IPv4 sockets listening on `port`, as the kernel writes them
+// ("0100007F:1F90" is 127.0.0.1:8080). Read from the kernel's table: a probe bind would race
+// with a listener that is about to start, a probe connection would be taken as its client.
+QByteArrayList listeningAddresses(quint16 port);
+// Whether something listens on `port`.
+bool tcpListening(quint16 port);
 // Connects `socket` to 127.0.0.1:<port>, waiting 200 ms; true at once when it is connected
 // already, so QTRY_ may evaluate it again after it succeeded.
 bool connectTo(QTcpSocket &socket, quint16 port);
