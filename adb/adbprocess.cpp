@@ -74,6 +74,13 @@ bool AdbProcess::removeTask(int id)
 
 bool AdbProcess::doTask()
 {
+    // While a run is going on its result is still to come under its own identity; taking
+    // the head now would report that result as the head's, and the head would be removed
+    // without ever having run. The head keeps its turn for the next call.
+    if (isRuning()) {
+        qDebug("AdbProcess::doTask : busy, the head waits");
+        return false;
+    }
     AdbTask head;
     {
         QMutexLocker locker(&m_queueLock);

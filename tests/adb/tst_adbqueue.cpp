@@ -3,6 +3,8 @@
 #include "queueowner.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 class TestAdbQueue : public QObject
@@ -15,6 +17,7 @@ private slots:
     void doTaskTwiceRunsHeadTwice();
     void doTaskOnEmptyQueue();
     void failingRunReportsCodeThree();
+    void doTaskWhileBusyKeepsTheHeadQueued();
 };
 
 void TestAdbQueue::initTestCase()
@@ -109,6 +112,36 @@ void TestAdbQueue::failingRunReportsCodeThree()
     QCOMPARE(owner.results[0].output, QString());
     QVERIFY2(owner.results[0].errorOutput.contains("no-such-command"), qPrintable(owner.results[0].errorOutput));
     QCOMPARE(owner.results[0].errorOutput, owner.results[0].errorOutput.trimmed());
+}
+
+void TestAdbQueue::doTaskWhileBusyKeepsTheHeadQueued()
+{
+    // An adb server that accepts and holds its answer back keeps a direct run going.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
+    AdbProcess adb;
+    QSignalSpy results(&adb, &AdbProcess::adbTaskResult);
+    adb.execute(QString(), {"devices"});
+    QVERIFY(server.waitForNewConnection(10000));
+    QTcpSocket *client = server.nextPendingConnection();
+
+    adb.addTask(42, 3, QString(), {"version"});
+    QVERIFY(!adb.doTask());
+    QVERIFY(adb.isRuning());
+
+    client->write("FAIL0004gone");
+    client->flush();
+    QVERIFY(results.wait(10000));
+    QCOMPARE(results.count(), 1);
+    QVERIFY(results.at(0).at(0).toInt() != 42); // the direct run's own identity
+    qunsetenv("ANDROID_ADB_SERVER_PORT");
+
+    // The head still runs, under its id.
+    QVERIFY(adb.doTask());
+    QVERIFY(results.wait(10000));
+    QCOMPARE(results.at(1).at(0).toInt(), 42);
+    QVERIFY(results.at(1).at(4).toString().startsWith("Android Debug Bridge version"));
 }
 
 QTEST_GUILESS_MAIN(TestAdbQueue)
