@@ -57,7 +57,8 @@ int LanguageTranslator::getLanguageInt(const QString &langString) const
 void LanguageTranslator::loadLanguage(const QString &lang)
 {
     qDebug() << "loadLanguage:" << lang;
-    const QString catalogue = QString::fromLatin1(languages[static_cast<size_t>(getLanguageInt(lang))].catalogue);
+    const int index = getLanguageInt(lang);
+    const QString catalogue = QString::fromLatin1(languages[static_cast<size_t>(index)].catalogue);
     qDebug() << "loadLanguage:" << catalogue;
 
     // A failed load leaves the translator empty, which shows the English source texts.
@@ -69,5 +70,5 @@ void LanguageTranslator::loadLanguage(const QString &lang)
         engine_->retranslate();
 
     ConfigAgent().setConfig(QStringLiteral("language"), lang);
-    emit languageChanged(getLanguageInt(lang), lang);
+    emit languageChanged(index, lang);
 }

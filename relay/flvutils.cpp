@@ -68,7 +68,7 @@ void FlvUtils::onRelayFinished(FLVServer *relay)
     emit flvServerFinished(serial);
 }
 
-QString FlvUtils::getVersion() const { return QStringLiteral("2.2.4"); }
+QString FlvUtils::getVersion() const { return QStringLiteral(TAVIMO_VERSION); }
 
 void FlvUtils::copy2ClipBoard(const QString &str) { copyToClipboard(str); }
 

@@ -3,6 +3,7 @@
 #include "relaystream.h"
 #include "testenv.h"
 
+#include "config/configagent.h"
 #include "relay/flvutils.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ private slots:
     void destructionStopsAndJoinsRelays();
     void captureDirFixedByFirstCall();
     void configIni();
+    void versionMatchesTheInstallation();
 };
 
 void TestFlvUtils::initTestCase()
@@ -191,6 +193,14 @@ void TestFlvUtils::configIni()
     utils.wirteConfigIni("relay.ini", "s", "k", "v\u00e9");
     QCOMPARE(utils.readConfigIni("relay.ini", "s", "k"), QString("v\u00e9"));
     QCOMPARE(utils.readConfigIni("relay.ini", "s", "missing"), QString());
+}
+
+// The scripts show this version; the update check compares the installation's with it.
+void TestFlvUtils::versionMatchesTheInstallation()
+{
+    const QString shipped = ConfigAgent().getConfigFrom(testenv::buildDir() + "/Config.ini", "version");
+    QCOMPARE(FlvUtils().getVersion(), QStringLiteral("2.2.4"));
+    QCOMPARE(shipped, FlvUtils().getVersion());
 }
 
 QTEST_GUILESS_MAIN(TestFlvUtils)
