@@ -66,9 +66,12 @@ private slots:
         const QStringList lines = logText().split('\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.first().endsWith(" Debug: Loading Language: " + expected), qPrintable(lines.first()));
 
-        QSettings stored2(dataDir() + "/Config.ini", QSettings::IniFormat);
-        QCOMPARE(stored2.value("default/inited").toString(), QStringLiteral("Done"));
-        QCOMPARE(stored2.value("default/language").toString(), expected);
+        // The choice is stored just after the log line, so wait for the file to show it.
+        const auto storedValue = [this](const char *key) {
+            return QSettings(dataDir() + "/Config.ini", QSettings::IniFormat).value(key).toString();
+        };
+        QCOMPARE(storedValue("default/inited"), QStringLiteral("Done"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedValue("default/language"), expected, 10000);
 
         // A second copy leaves at once and silently.
         const QString logBefore = logText();
