@@ -80,7 +80,10 @@ private slots:
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(logText(), logBefore);
+        // The first copy may still be logging, but a second copy that got as far as its
+        // log handler would have emptied the file and written its own language line.
+        QVERIFY2(logText().startsWith(logBefore), qPrintable(logText()));
+        QCOMPARE(logText().count(QStringLiteral("Loading Language: ")), 1);
 
         // The main document loaded without complaint.
         QVERIFY2(!logText().contains(" Warning: ") && !logText().contains(" Critical: "), qPrintable(logText()));
