@@ -20,6 +20,10 @@ sockaddr_in loopback(int port)
 int listenLoopback(int port, int backlog)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) {
+        std::perror("socket");
+        return -1;
+    }
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = loopback(port);
@@ -38,6 +42,8 @@ int listenLoopback(int port, int backlog)
 int connectLoopback(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
     const sockaddr_in address = loopback(port);
     if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         close(fd);
