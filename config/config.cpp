@@ -1,17 +1,16 @@
 #include "config/config.h"
 
 #include "config/userbootconfig.h"
+#include "util/appdata.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 QString configFolder()
 {
-    static const QString folder = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config"));
+    static const QString folder = QDir::toNativeSeparators(appDataDir() + QStringLiteral("/config"));
     return folder;
 }
 } // namespace

@@ -1,10 +1,10 @@
 #include "config/configagent.h"
 
 #include "config/inilookup.h"
+#include "util/appdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 namespace {
 QString sectionKey(const QString &session, const QString &key)
@@ -17,8 +17,7 @@ ConfigAgent::ConfigAgent(QObject *parent) : QObject(parent) {}
 
 QString ConfigAgent::userConfigPath()
 {
-    static const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                + QDir::separator() + QStringLiteral("Config.ini");
+    static const QString path = appDataDir() + QDir::separator() + QStringLiteral("Config.ini");
     return path;
 }
 
