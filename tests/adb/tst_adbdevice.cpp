@@ -188,10 +188,9 @@ void TestAdbDevice::stageTunnelAndServer()
 {
     AdbFixture fixture;
     QVERIFY(fixture.startServer());
-    Phone *phone = fixture.addPhone(phoneConfig("STAGE01", "Pixel 8"));
+    Phone *phone = fixture.addListedPhone(phoneConfig("STAGE01", "Pixel 8"));
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
-    QVERIFY(fixture.waitForState(serial, "device"));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -291,10 +290,9 @@ void TestAdbDevice::wifiAndBack()
 {
     AdbFixture fixture;
     QVERIFY(fixture.startServer());
-    Phone *phone = fixture.addPhone(phoneConfig("WIFI01", "Pixel 6a"));
+    Phone *phone = fixture.addListedPhone(phoneConfig("WIFI01", "Pixel 6a"));
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
-    QVERIFY(fixture.waitForState(serial, "device"));
 
     AdbProcess adb;
     QueueOwner owner(&adb);

@@ -84,6 +84,14 @@ Phone *AdbFixture::addPhone(PhoneConfig config)
     return phone;
 }
 
+Phone *AdbFixture::addListedPhone(PhoneConfig config)
+{
+    Phone *phone = addPhone(config);
+    if (phone && !waitForState(phone->emulatorSerial(), QStringLiteral("device")))
+        return nullptr;
+    return phone;
+}
+
 void AdbFixture::onPhoneThread(const std::function<void()> &code)
 {
     QMetaObject::invokeMethod(m_home, code, Qt::BlockingQueuedConnection);

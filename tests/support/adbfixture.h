@@ -35,6 +35,8 @@ public:
     // Adds a started phone announced to the server, with a Wi-Fi address of its own on
     // loopback (where nothing listens on port 5555 yet); nullptr when it cannot listen.
     Phone *addPhone(PhoneConfig config = {});
+    // addPhone, then waits until adb lists it as "device"; nullptr when either fails.
+    Phone *addListedPhone(PhoneConfig config = {});
     // Runs code on the phones' thread and waits for it: the way to touch a phone.
     void onPhoneThread(const std::function<void()> &code);
     // Destroys every phone.

@@ -61,7 +61,6 @@ private slots:
     void command();
 
 private:
-    Phone *listedPhone(PhoneConfig config = {});
     bool stageJar(const QString &serial);
     bool connectVideo(QTcpSocket &video, quint16 port, QProcess &server);
     QString run(const QStringList &arguments, int expectedCode);
@@ -79,14 +78,6 @@ void PhonesimAdbTest::initTestCase()
 void PhonesimAdbTest::cleanup()
 {
     m_adb.removePhones();
-}
-
-Phone *PhonesimAdbTest::listedPhone(PhoneConfig config)
-{
-    Phone *phone = m_adb.addPhone(config);
-    if (phone && !m_adb.waitForState(phone->emulatorSerial(), QStringLiteral("device")))
-        return nullptr;
-    return phone;
 }
 
 // Pushes a stand-in for the server jar and copies it to the run path, as the program does.
@@ -135,7 +126,7 @@ void PhonesimAdbTest::listedBothWays()
 {
     PhoneConfig config;
     config.serial = QStringLiteral("WIFI0001");
-    Phone *phone = listedPhone(config);
+    Phone *phone = m_adb.addListedPhone(config);
     QVERIFY(phone);
     const QString usbSerial = phone->emulatorSerial();
     const QString address = phone->config().wifiAddress.toString();
@@ -187,7 +178,7 @@ void PhonesimAdbTest::shellCommands()
     config.sdk = 34;
     config.release = QStringLiteral("14");
     config.extraProperties.insert(QStringLiteral("ro.product.brand"), QStringLiteral("acme"));
-    Phone *phone = listedPhone(config);
+    Phone *phone = m_adb.addListedPhone(config);
     QVERIFY(phone);
 
     const AdbFixture::Result result = m_adb.adb(QStringList{"-s", phone->emulatorSerial(), "shell"} + command);
@@ -201,7 +192,7 @@ void PhonesimAdbTest::shellCommands()
 
 void PhonesimAdbTest::pushCopyPull()
 {
-    Phone *phone = listedPhone();
+    Phone *phone = m_adb.addListedPhone();
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     QByteArray content(300000, Qt::Uninitialized);
@@ -226,7 +217,7 @@ void PhonesimAdbTest::pushCopyPull()
 
 void PhonesimAdbTest::settingsScreencapRemove()
 {
-    Phone *phone = listedPhone();
+    Phone *phone = m_adb.addListedPhone();
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     QCOMPARE(run({"-s", serial, "shell", "settings", "get", "system", "show_touches"}, 0), QStringLiteral("null\n"));
@@ -247,7 +238,7 @@ void PhonesimAdbTest::captureServerThroughTunnel()
 {
     PhoneConfig config;
     config.model = kModel;
-    Phone *phone = listedPhone(config);
+    Phone *phone = m_adb.addListedPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     QVERIFY(stageJar(serial));
@@ -283,7 +274,7 @@ void PhonesimAdbTest::captureServerThroughTunnel()
 
 void PhonesimAdbTest::serverWithoutJarEndsAtOnce()
 {
-    Phone *phone = listedPhone();
+    Phone *phone = m_adb.addListedPhone();
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     const QString port = QString::number(testenv::freeTcpPort());
@@ -306,7 +297,7 @@ void PhonesimAdbTest::serverWithoutJarEndsAtOnce()
 
 void PhonesimAdbTest::serverDiesWithItsShell()
 {
-    Phone *phone = listedPhone();
+    Phone *phone = m_adb.addListedPhone();
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     QVERIFY(stageJar(serial));
@@ -361,7 +352,7 @@ void PhonesimAdbTest::disappearing()
     QFETCH(int, afterMs);
     PhoneConfig config;
     config.disappearAfterMs = afterMs;
-    Phone *phone = listedPhone(config);
+    Phone *phone = m_adb.addListedPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
     if (afterMs < 0)
@@ -376,7 +367,7 @@ void PhonesimAdbTest::severalPhones()
     for (const char *own : {"MULTI01", "MULTI02", "MULTI03"}) {
         PhoneConfig config;
         config.serial = QString::fromLatin1(own);
-        Phone *phone = listedPhone(config);
+        Phone *phone = m_adb.addListedPhone(config);
         QVERIFY(phone);
         serials.append(phone->emulatorSerial());
     }
