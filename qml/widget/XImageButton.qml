@@ -66,8 +66,8 @@ Rectangle {
     Image {
         id: image
         anchors.centerIn: parent
-        width: sourceSize.width > 0 ? Math.min(sourceSize.width, root.width) : root.width
-        height: sourceSize.height > 0 ? Math.min(sourceSize.height, root.height) : root.height
+        width: Math.min(implicitWidth, root.width)
+        height: Math.min(implicitHeight, root.height)
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
