@@ -99,25 +99,24 @@ QString installedQmldir(const QString &uri, const QString &major)
 }
 
 // Whether the project provides the module itself: a qmldir in the sources declares it, or
-// the C++ code registers it under its name.
+// the program's C++ code names it (the registration's URI).
 bool projectModule(const QString &uri)
 {
-    const QString src = testenv::sourceDir();
-    for (const char *folder : {"app", "adb", "config", "relay", "util", "audio", "update", "process", "qml",
-                               "platform"}) {
-        QDirIterator it(src + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("qmldir"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString text = QString::fromUtf8(testenv::readFile(path));
-            if (it.fileName() == QLatin1String("qmldir")
-                    ? text.contains(QRegularExpression(QStringLiteral("^module\\s+%1\\s*$")
-                                                           .arg(QRegularExpression::escape(uri)),
-                                                       QRegularExpression::MultilineOption))
-                    : text.contains(QLatin1Char('"') + uri + QLatin1Char('"')))
-                return true;
-        }
+    const QString src = QDir(testenv::sourceDir()).canonicalPath();
+    const QString build = QDir(testenv::buildDir()).canonicalPath();
+    const QRegularExpression declared(QStringLiteral("^module\\s+%1\\s*$").arg(QRegularExpression::escape(uri)),
+                                      QRegularExpression::MultilineOption);
+    QDirIterator it(src, {QStringLiteral("qmldir"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QFileInfo(it.next()).canonicalFilePath();
+        if (path.startsWith(build + QLatin1Char('/')) || path.startsWith(src + QStringLiteral("/tests/"))
+            || path.startsWith(src + QStringLiteral("/.git/")))
+            continue;
+        const QString text = QString::fromUtf8(testenv::readFile(path));
+        if (it.fileName() == QLatin1String("qmldir") ? text.contains(declared)
+                                                     : text.contains(QLatin1Char('"') + uri + QLatin1Char('"')))
+            return true;
     }
     return false;
 }
