@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -350,12 +351,12 @@ private slots:
 
     void unpackedProgramFindsItsFolder()
     {
-        // Set a version of our own, so only this file can have given it to the program.
-        const QString marker = QStringLiteral("0.0.7");
-        QVERIFY(marker != QStringLiteral(TAVIMO_PROJECT_VERSION));
+        // An update address of our own, so only this file can have given it to the program.
+        // Nothing listens there: the front end's check fails quietly.
+        const QString updateUrl = QStringLiteral("http://127.0.0.1:%1/package-test.json").arg(testenv::freeTcpPort());
         {
             QSettings config(programFolder() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-            config.setValue(QStringLiteral("default/version"), marker);
+            config.setValue(QStringLiteral("default/updateVersionUrl"), updateUrl);
         }
 
         QProcess xvfb;
@@ -366,6 +367,14 @@ private slots:
         const QString display = QLatin1Char(':') + QString::fromUtf8(xvfb.readLine()).trimmed();
         QVERIFY2(display.size() > 1, xvfb.readAllStandardError());
 
+        // Once the front end polls for phones it starts an adb server: a private one, stopped
+        // after the program (declared first, so it outlives the program's process object).
+        const QString adb = QStandardPaths::findExecutable(QStringLiteral("adb"));
+        const QString adbPort = QString::number(testenv::freeTcpPort());
+        const auto stopAdb = qScopeGuard([&] {
+            if (!adb.isEmpty()) // no server running is fine too
+                run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")});
+        });
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -373,6 +382,7 @@ private slots:
         env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
         // Qt names the plugin folders it searches, the program's own folder among them.
         env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), adbPort);
         program.setProcessEnvironment(env);
         program.start(root_ + QStringLiteral("/usr/bin/tavimo"), QStringList());
         QVERIFY(program.waitForStarted());
@@ -393,13 +403,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 30000);
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError());
 
-        // What the front end logs once it shows the version and polls for phones.
-        if (frontEndContains(QStringLiteral("App Version:")))
-            QTRY_VERIFY_WITH_TIMEOUT(
-                logText().contains(QRegularExpression(QStringLiteral("App Version:\\s*") + QRegularExpression::escape(marker))),
-                30000);
-        if (frontEndContains(QStringLiteral("import AdbProcess"))
-            && !QStandardPaths::findExecutable(QStringLiteral("adb")).isEmpty())
+        // What the front end logs once it checks for updates and polls for phones.
+        if (frontEndContains(QStringLiteral("CheckUpdate, downloading: ")))
+            QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("CheckUpdate, downloading: ") + updateUrl), 30000);
+        if (frontEndContains(QStringLiteral("import AdbProcess")) && !adb.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("adb: using the one on PATH")), 30000);
 
         program.terminate();
