@@ -214,14 +214,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("mode");
-        const QString icons = QStringLiteral("./usr/share/icons/hicolor/");
+        const QString hicolor = QStringLiteral("./usr/share/icons/hicolor/");
         QTest::newRow("link on the command path") << "./usr/bin/tavimo" << "lrwxrwxrwx";
         QTest::newRow("desktop entry") << "./usr/share/applications/tavimo.desktop" << "-rw-r--r--";
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            const QString path = icons + QStringLiteral("%1x%1/apps/tavimo.png").arg(size);
+            const QString path = hicolor + QStringLiteral("%1x%1/apps/tavimo.png").arg(size);
             QTest::newRow(qPrintable(path)) << path << "-rw-r--r--";
         }
-        QTest::newRow("scalable icon") << icons + "scalable/apps/tavimo.svg" << "-rw-r--r--";
+        QTest::newRow("scalable icon") << hicolor + "scalable/apps/tavimo.svg" << "-rw-r--r--";
     }
     void contents()
     {
