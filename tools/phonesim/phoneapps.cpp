@@ -20,6 +20,11 @@ PhoneApps::PhoneApps(Phone *phone)
       m_installed{QStringLiteral("android"), QStringLiteral("com.android.settings"), QStringLiteral("com.android.shell"),
                   QStringLiteral("com.google.android.youtube")}
 {
+    // Emitted by a dying phone before its children (this) go, after its own members went.
+    connect(phone, &QObject::destroyed, this, [this] {
+        if (m_audio)
+            m_audio->phoneGone();
+    });
 }
 
 PhoneApps *PhoneApps::of(Phone *phone)

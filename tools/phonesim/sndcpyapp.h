@@ -31,6 +31,8 @@ public:
 
     // False when the socket name is taken or nothing can listen.
     bool start();
+    // The phone is going away: its socket table is no longer there to be released from.
+    void phoneGone() { m_claimed = false; }
     // periodMs 0: a continuous tone (the default).
     void setBursts(int toneMs, int periodMs);
     // Steady-clock nanoseconds at which each burst began to leave, since the last connection.
