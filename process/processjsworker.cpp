@@ -15,5 +15,5 @@ void ProcessJSWorker::call(const QJSValueList &params)
 {
     const QJSValue result = m_callback.call(params);
     if (result.isError())
-        qDebug() << "Fail to Calling:" << m_callback.toString();
+        qDebug() << "Fail to Calling:" << m_callback.toString() << result.toString();
 }

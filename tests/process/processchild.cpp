@@ -6,7 +6,7 @@
 //   echo           per input line, prints {"status":200,"info":"<the line's bytes in hex>"}; ends at a line holding "stop"
 //   wait           prints {"status":202,"info":<pid>} and waits for input; ends at "stop"
 //   deaf           as wait, but ignores SIGINT and input
-//   crash          prints a line, then aborts
+//   crash [<l>...] prints each argument as a line (or one JSON line without any), then aborts
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +113,10 @@ int main(int argc, char *argv[])
         }
     }
     if (mode == "crash") {
-        std::printf("{\"status\":200,\"info\":\"before\"}\n");
+        if (argc == 2)
+            std::printf("{\"status\":200,\"info\":\"before\"}\n");
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s\n", argv[i]);
         std::fflush(stdout);
         std::abort();
     }
