@@ -6,6 +6,7 @@
 #include <QThread>
 #include <chrono>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 qint64 steadyNs()
@@ -14,24 +15,32 @@ qint64 steadyNs()
         .count();
 }
 
-int runPulse(const QStringList &arguments, QByteArray *output = nullptr)
+int runPulse(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("pulseaudio"), arguments);
     if (!process.waitForFinished(20000))
         return -1;
-    if (output)
-        *output = process.readAllStandardOutput() + process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 } // namespace
+
+void PulseFixture::Child::setupChildProcess()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 PulseFixture::~PulseFixture()
 {
     if (m_recorder)
         stopRecording();
-    if (m_started)
-        runPulse({QStringLiteral("--kill")});
+    if (m_server) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(5000)) {
+            m_server->kill();
+            m_server->waitForFinished(2000);
+        }
+    }
 }
 
 bool PulseFixture::start()
@@ -45,19 +54,18 @@ bool PulseFixture::start()
         qWarning("no private XDG_RUNTIME_DIR: run the test through tests/support/isolated.sh");
         return false;
     }
-    QByteArray output;
     // -n: no default configuration, so nothing but the null sink and the local socket.
-    const int code = runPulse({QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
-                               QStringLiteral("--load=module-null-sink sink_name=tv"),
-                               QStringLiteral("--load=module-native-protocol-unix")},
-                              &output);
-    if (code != 0) {
-        qWarning("pulseaudio did not start: %s", output.constData());
+    m_server = std::make_unique<Child>();
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->start(QStringLiteral("pulseaudio"),
+                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--load=module-null-sink sink_name=tv"), QStringLiteral("--load=module-native-protocol-unix")});
+    if (!m_server->waitForStarted(10000)) {
+        qWarning("pulseaudio did not start");
         return false;
     }
-    m_started = true;
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && m_server->state() == QProcess::Running) {
         if (runPulse({QStringLiteral("--check")}) == 0)
             return true;
         QThread::msleep(50);
@@ -70,7 +78,7 @@ bool PulseFixture::startRecording()
 {
     m_recorded.clear();
     m_chunks.clear();
-    m_recorder = std::make_unique<QProcess>();
+    m_recorder = std::make_unique<Child>();
     m_recorder->start(QStringLiteral("parec"),
                       {QStringLiteral("-d"), QStringLiteral("tv.monitor"), QStringLiteral("--latency-msec=20"),
                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),

@@ -2,7 +2,8 @@
 // A private PulseAudio server with one null sink "tv" as the default output, in this
 // process's XDG_RUNTIME_DIR (tests run with a private one), and recordings of the sink's
 // monitor with parec. The destructor ends the recorder and the server, also after a failed
-// check. Start it before anything in the process touches Qt's audio.
+// check; the server and the recorder are children that the system ends with the test when
+// the test dies before. Start it before anything in the process touches Qt's audio.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -36,9 +37,16 @@ public:
     // Reads what the recorder has produced (call while waiting).
     void collect();
 
+    // A child process that ends when the test process does, however that ends.
+    class Child : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
 private:
-    bool m_started = false;
-    std::unique_ptr<QProcess> m_recorder;
+    std::unique_ptr<Child> m_server;
+    std::unique_ptr<Child> m_recorder;
     QByteArray m_recorded;
     QVector<Chunk> m_chunks;
 };
