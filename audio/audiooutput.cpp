@@ -119,6 +119,8 @@ void AudioOutput::scriptFinished(int exitCode, QProcess::ExitStatus status)
     }
     if (purpose == Purpose::Start)
         openPlayback(m_port);
+    else
+        emit audioInstalled(m_serial);
 }
 
 void AudioOutput::scriptTimedOut()

@@ -48,6 +48,8 @@ signals:
     void connectTo(int port);
     void runningChanged(bool running);
     void audioFailed(QString serial, int reason, QString detail);
+    // installonly() has put the app on the phone.
+    void audioInstalled(QString serial);
 
 private:
     enum class Purpose { None, Start, Install };

@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void argumentsAndEnvironment_data();
     void argumentsAndEnvironment();
+    void installReportsSuccess();
     void scriptFailures_data();
     void scriptFailures();
     void eventLoopRunsWhileScriptRuns();
@@ -101,6 +102,18 @@ void AudioOutputTest::argumentsAndEnvironment()
         QVERIFY(m_audio->start(serial));
     QVERIFY(failed.wait(10000));
     QCOMPARE(testenv::readFile(file(QStringLiteral("args"))), expected);
+}
+
+void AudioOutputTest::installReportsSuccess()
+{
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QSignalSpy installed(m_audio.get(), &AudioOutput::audioInstalled);
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    m_audio->installonly(QStringLiteral("s1"));
+    QVERIFY(installed.wait(10000));
+    QCOMPARE(installed.first().first().toString(), QStringLiteral("s1"));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!m_audio->isRunning());
 }
 
 void AudioOutputTest::scriptFailures_data()
