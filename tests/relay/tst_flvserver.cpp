@@ -2,6 +2,7 @@
 // a broadcaster socket that collects what the relay sends.
 #include "fakecaptureserver.h"
 #include "relaystream.h"
+#include "slowreader.h"
 #include "testenv.h"
 
 #include "relay/flvserver.h"
@@ -198,15 +199,14 @@ void TestFlvServer::pausingBroadcaster()
     phone.setRepeat(frame, 2);
     phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
     Relay relay(this, phone.port(), testenv::freeTcpPort(), std::size_t(queueLimit) * 1024 * 1024);
-    // Small socket buffers on the broadcaster's side, and Qt stops reading once it holds 4 KiB.
-    relay.broadcaster.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
-    relay.broadcaster.setReadBufferSize(4096);
-    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
+    SlowReader broadcaster;
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+    QVERIFY(broadcaster.connectTo(relay.listenPort));
     QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
 
+    broadcaster.pause();
     QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() >= pauseBytes * 1024 * 1024, 30000);
-    relay.broadcaster.setReadBufferSize(0);
-    relay.received();
+    broadcaster.resume();
     if (resetAsked)
         QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
     // A few more frames after the pause, then the phone hangs up.
@@ -215,9 +215,9 @@ void TestFlvServer::pausingBroadcaster()
     phone.stopRepeat();
     phone.closeVideo();
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 4, 7}), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(relay.received().endsWith(kEndTag), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(broadcaster.received().endsWith(kEndTag), 10000);
     bool ok = false;
-    const QByteArray letters = tagLetters(relay.tags(&ok));
+    const QByteArray letters = tagLetters(parseFlv(broadcaster.received(), &ok));
     QVERIFY(ok);
     QVERIFY2(QRegularExpression(tags).match(QString::fromLatin1(letters)).hasMatch(), letters.right(200).constData());
     if (!resetAsked) {
