@@ -28,6 +28,8 @@ constexpr int kDeviceHeaderWaitMs = 3000;
 constexpr int kPayloadWaitMs = 3000;
 constexpr int kHeaderWriteWaitMs = 1000;
 constexpr int kTagWriteWaitMs = 2000;
+// A broadcaster that has taken nothing for this long has paused rather than slowed down.
+constexpr qint64 kPauseMs = 200;
 
 int remainingMs(const QElapsedTimer &timer, int limitMs)
 {
@@ -266,6 +268,10 @@ void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintpt
     std::vector<std::uint8_t> heldConfig;
     PacketState packet;
     bool phoneClosed = false;
+    // When the broadcaster last took bytes.
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    std::uint64_t sentBefore = 0;
     const auto readFailed = [this](int result) {
         qDebug() << serial_ << "FLVServer recvPacket fail" << result;
         report(PacketReadFailed);
@@ -321,9 +327,35 @@ void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintpt
         if (gate.askForKeyFrame(broadcaster.queued() + std::size_t(muxer.keptBytes())))
             askForKeyFrame(control);
 
+        if (broadcaster.sent() != sentBefore) {
+            sentBefore = broadcaster.sent();
+            sinceProgress.restart();
+        }
+        // A broadcaster that reads, only slower than the phone sends, holds the phone back as
+        // a plain forwarder would, so its bytes are not copied into the queue; one that has
+        // paused does not, so the phone is read on and the queue takes the stream. A packet
+        // begun is always read to its end, within its deadline.
+        const bool holdPhone = broadcaster.queued() > 0 && sinceProgress.elapsed() < kPauseMs;
+        const bool readPhone = !holdPhone || packet.haveHeader;
+        const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
+                                 : packet.skipLeft > 0 ? std::size_t(1)
+                                                       : std::size_t(packet.header.size);
+        // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
+        if (broadcaster.queued() > 0 && !broadcaster.flush()) {
+            broadcasterGone();
+            return;
+        }
+        if (readPhone) {
+            const StreamSocket::Status status = video.receive(need);
+            // Packets already here still go out before a failure is reported.
+            phoneClosed = status == StreamSocket::Status::Closed;
+            if (status != StreamSocket::Status::Later)
+                continue;
+        }
+
         platform::SocketWait waits[2];
         waits[0].fd = video.descriptor();
-        waits[0].read = true;
+        waits[0].read = readPhone;
         waits[1].fd = broadcaster.descriptor();
         waits[1].read = true;
         waits[1].write = broadcaster.queued() > 0;
@@ -334,16 +366,10 @@ void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintpt
             readFailed(-1);
             return;
         }
+        // What the phone sent is read at the top of the next round.
         if ((waits[1].readable && !broadcaster.readInput()) || (waits[1].writable && !broadcaster.flush())) {
             broadcasterGone();
             return;
-        }
-        if (waits[0].readable) {
-            const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
-                                     : packet.skipLeft > 0 ? std::size_t(1)
-                                                           : std::size_t(packet.header.size);
-            // Packets already here still go out before the failure is reported.
-            phoneClosed = video.receive(need) == StreamSocket::Status::Closed;
         }
     }
 }

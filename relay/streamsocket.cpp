@@ -37,7 +37,7 @@ StreamSocket::Status StreamSocket::receive(std::size_t length)
         return Status::Closed;
     const std::size_t room = std::min(capacity_, begin_ + std::max(length, buffered()) + kReadAhead) - end_;
     if (room == 0)
-        return Status::Done;
+        return Status::Later;
     const long long got = platform::socketReceive(fd_, buffer_.get() + end_, room);
     if (got > 0) {
         end_ += std::size_t(got);
