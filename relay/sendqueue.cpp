@@ -8,7 +8,8 @@ void SendQueue::append(const std::uint8_t *data, std::size_t length)
     while (length > 0) {
         if (blocks_.empty() || blocks_.back().end == kBlockSize) {
             Block block;
-            block.bytes = spare_ ? std::move(spare_) : std::make_unique<std::uint8_t[]>(kBlockSize);
+            // Left uninitialised: only the pages the queue fills become resident.
+            block.bytes = spare_ ? std::move(spare_) : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]);
             blocks_.push_back(std::move(block));
         }
         Block &last = blocks_.back();
