@@ -232,6 +232,11 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
     list << QStringLiteral("capture_orientation=0") << QStringLiteral("tunnel_forward=true")
          << QStringLiteral("audio=false") << QStringLiteral("scid=%1").arg(scid);
     qDebug() << this << "runServerOnDevice List : " << list;
+    // Refused before the identity changes: the run in progress must still report as itself.
+    if (isRuning()) {
+        qWarning() << "AdbProcess::runServerOnDevice: busy, not started:" << id << type << serial;
+        return;
+    }
     setCurrent(id, type, serial, list);
     execute(serial, list);
 }

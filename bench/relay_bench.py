@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Relay benchmark, run by hand: one table from one run on one clip.
 
-Feeds the same 1080p 60 fps ~16 Mbit/s H.264 clip from the capture-server simulator through
+Feeds the same 1080p 60 fps ~16 Mbit/s H.264 clip through
   - nothing (the reader straight on the simulator: the floor for latency),
   - a plain byte forwarder (the limit for any relay),
   - tavimo-relay (the product),
   - ffmpeg remuxing to FLV (`-f h264 -i tcp://... -c copy -f flv tcp://...`, what a user would
     reach for instead),
-and prints throughput (as fast as the reader reads), CPU seconds per GB relayed and peak RSS
-of the relaying process, and the latency every frame picks up at real-time pace (the simulator
-stamps the send time into each frame, the reader takes the time when the frame is complete; both
-use the steady clock of this machine).
+and prints throughput (as fast as the reader reads), CPU seconds per GB of the relaying process
+and of the whole path (source, relay and reader), peak RSS of the relaying process, and the
+latency every frame picks up at real-time pace (the simulator stamps the send time into each
+frame, the reader takes the time when the frame is complete; both use the steady clock of this
+machine). The throughput runs are fed by tavimo-bench-source, which writes a stream built in
+memory beforehand; its own rate (the row without a relay) must be at least 1.5 times the
+forwarder's, or the ratios measure the source rather than the paths, and the run says so.
 
     python3 bench/relay_bench.py [--build build] [--loops 50]
 
-Needs the targets tavimo-capturesim, tavimo-relay, tavimo-bench-forwarder and
-tavimo-bench-reader built in the build folder, and ffmpeg with libx264.
+Needs the targets tavimo-capturesim, tavimo-relay, tavimo-bench-forwarder,
+tavimo-bench-reader and tavimo-bench-source built in the build folder, and ffmpeg with libx264.
 """
 import argparse
 import json
@@ -30,6 +33,7 @@ SIM = "tools/capturesim/tavimo-capturesim"
 RELAY = "tools/relay/tavimo-relay"
 FORWARDER = "bench/tavimo-bench-forwarder"
 READER = "bench/tavimo-bench-reader"
+SOURCE = "bench/tavimo-bench-source"
 CLIP_FRAMES = 600  # 10 s at 60 fps
 
 
@@ -123,16 +127,23 @@ def reap(process, stop=False, seconds=60):
 
 def read_result(reader):
     out = reader.stdout.read()
-    reader.wait()
-    return json.loads(out.strip().splitlines()[-1])
+    usage = reap(reader)
+    result = json.loads(out.strip().splitlines()[-1])
+    result["reader_usage"] = usage
+    return result
+
+
+def cpu(usage):
+    return usage.ru_utime + usage.ru_stime if usage else 0.0
 
 
 def run(build, path, clip, loops, fast):
     """One stream through one path; returns the reader's figures and the relay's rusage."""
     tool = lambda name: os.path.join(build, name)
-    sim_args = [tool(SIM), "--clip", clip, "--stamp", "--loop", str(loops)]
     if fast:
-        sim_args.append("--fast")
+        sim_args = [tool(SOURCE), "--clip", clip, "--loop", str(loops)]
+    else:
+        sim_args = [tool(SIM), "--clip", clip, "--stamp", "--loop", str(loops)]
     if path == "ffmpeg":
         sim_args.append("--raw")
     sim = start(sim_args)
@@ -167,6 +178,8 @@ def run(build, path, clip, loops, fast):
         usage = reap(relay, stop=(path == "forwarder")) if relay else None
         if peak:
             peak.join()
+        # The source ends by itself once the reader has read everything.
+        result["source_usage"] = reap(sim, seconds=10) if fast else None
     finally:
         for process in (sim, relay):
             if process and process.poll() is None:
@@ -184,14 +197,14 @@ def main():
     parser.add_argument("--loops", type=int, default=50, help="clip repetitions in the throughput run")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    for name in (SIM, RELAY, FORWARDER, READER):
+    for name in (SIM, RELAY, FORWARDER, READER, SOURCE):
         if not os.access(os.path.join(build, name), os.X_OK):
             sys.exit(f"{name} is not built in {build}")
     clip = os.path.join(build, "bench", "clip-1080p60-16M.h264")
     make_clip(clip)
     mbit = os.path.getsize(clip) * 8 / (CLIP_FRAMES / 60) / 1e6
 
-    names = {"direct": "simulator to reader (no relay)", "forwarder": "plain byte forwarder",
+    names = {"direct": "source to reader (no relay)", "forwarder": "plain byte forwarder",
              "relay": "tavimo-relay", "ffmpeg": "ffmpeg -c copy -f flv"}
     rows = {}
     for path in names:
@@ -203,24 +216,29 @@ def main():
     print(f"\nclip: 1920x1080, 60 fps, {mbit:.1f} Mbit/s, {CLIP_FRAMES} frames; "
           f"throughput over {args.loops} plays as fast as possible, latency at 60 fps "
           f"(first 60 frames skipped)\n")
-    print("| path | MB/s | CPU s/GB | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    print("| path | MB/s | CPU s/GB relaying | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for path, (fast, paced) in rows.items():
         mb_s = fast["bytes"] / fast["seconds"] / 1e6 if fast["seconds"] else 0
+        gb = fast["bytes"] / 1e9
         usage = fast["usage"]
-        cpu = f"{(usage.ru_utime + usage.ru_stime) / (fast['bytes'] / 1e9):.2f}" if usage else "—"
+        relaying = f"{cpu(usage) / gb:.2f}" if usage else "—"
+        whole = f"{(cpu(usage) + cpu(fast['source_usage']) + cpu(fast['reader_usage'])) / gb:.2f}"
         peak = fast["peak_rss_kib"]
         rss = f"{peak / 1024:.1f}" if peak else "—"
         growth = f"{(peak - fast['idle_rss_kib']) / 1024:.1f}" if peak and fast["idle_rss_kib"] else "—"
         lat = paced["latency_us"]
         added = "—" if path == "direct" else f"{lat['p50'] - base['p50']:.0f} / {lat['p99'] - base['p99']:.0f}"
-        print(f"| {names[path]} | {mb_s:.0f} | {cpu} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
+        print(f"| {names[path]} | {mb_s:.0f} | {relaying} | {whole} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
               f"| {rss} | {growth} |")
 
     mb = {p: rows[p][0]["bytes"] / rows[p][0]["seconds"] for p in rows}
     relay_lat = rows["relay"][1]["latency_us"]
     relay_rss = rows["relay"][0]["peak_rss_kib"] / 1024
     relay_growth = relay_rss - rows["relay"][0]["idle_rss_kib"] / 1024
+    source_ratio = mb["direct"] / mb["forwarder"]
+    print(f"\nsource {source_ratio:.1f}x the forwarder's throughput (needs >= 1.5x for the ratios to mean "
+          f"anything): {'ok' if source_ratio >= 1.5 else 'TOO SLOW, ratios not meaningful'}")
     goals = [
         (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.8 * mb["forwarder"], ">= 80%"),
         (f"throughput {mb['relay'] / mb['ffmpeg']:.1f}x ffmpeg", mb["relay"] >= 3 * mb["ffmpeg"], ">= 3x"),

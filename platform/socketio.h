@@ -10,9 +10,19 @@ namespace platform {
 long long socketReceive(std::intptr_t fd, std::uint8_t *to, std::size_t length);
 // Bytes sent, or -1 on failure. A peer that has gone never raises a signal.
 long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t length);
-// Waits at most `timeoutMs` for the socket to become readable (or writable); false when the
-// wait itself failed for good.
-bool socketWait(std::intptr_t fd, bool forWrite, int timeoutMs);
+// One socket of a wait: what to wait for, and afterwards what happened. A socket that has
+// failed or been closed by its peer counts as ready, so the next call tells which.
+struct SocketWait
+{
+    std::intptr_t fd = -1;
+    bool read = false;
+    bool write = false;
+    bool readable = false;
+    bool writable = false;
+};
+// Waits at most `timeoutMs` until one of the sockets is ready; false when the wait itself
+// failed for good.
+bool socketWaitAny(SocketWait *sockets, int count, int timeoutMs);
 // Whether the last failed call may succeed later (no data yet, interrupted).
 bool socketRetryLater();
 

@@ -54,6 +54,16 @@ bool FlvMuxer::keep()
     return true;
 }
 
+FlvMuxer::Chunk FlvMuxer::takeKept()
+{
+    if (kept_ == 0)
+        return {};
+    const Chunk kept{out_.get(), kept_};
+    built_ = kept_;
+    kept_ = 0;
+    return kept;
+}
+
 FlvMuxer::Chunk FlvMuxer::fileHeader()
 {
     if (headerSent_)

@@ -53,7 +53,13 @@ public:
     // unless kMostKept bytes are kept already. Any tag fits behind kept ones.
     bool keep();
 
+    // Hands over the tags kept so far (none: length -1), so they can leave on their own.
+    Chunk takeKept();
+    int keptBytes() const { return kept_; }
+
     bool configHandled() const { return configHandled_; }
+    // Whether fileHeader() has given the file header: only then may anything else follow.
+    bool headerSent() const { return headerSent_; }
 
     // Room for the largest video tag, and for tags kept before it.
     static constexpr int kMostKept = 256 * 1024;

@@ -1,5 +1,10 @@
 #include "relay/flvserver.h"
 
+#include "platform/socketio.h"
+#include "relay/broadcasterlink.h"
+#include "relay/framegate.h"
+#include "relay/streamsocket.h"
+
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -9,6 +14,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,6 +28,8 @@ constexpr int kDeviceHeaderWaitMs = 3000;
 constexpr int kPayloadWaitMs = 3000;
 constexpr int kHeaderWriteWaitMs = 1000;
 constexpr int kTagWriteWaitMs = 2000;
+// A broadcaster that has taken nothing for this long has paused rather than slowed down.
+constexpr qint64 kPauseMs = 200;
 
 int remainingMs(const QElapsedTimer &timer, int limitMs)
 {
@@ -146,41 +154,19 @@ bool FLVServer::readInfo(QTcpSocket &video, QString &name, int &width, int &heig
     return true;
 }
 
-// Reads one packet header and its payload. Gives the payload size and points `payload` at the
-// payload (valid until the next read), or gives -1 (0 for an empty payload, which counts as a
-// failed read too). A payload too large for the receive buffer is read and thrown away; its
-// size is still given, and classify() says to skip it.
-int FLVServer::readPacket(StreamSocket &video, const std::uint8_t *&payload, streamreader::PacketHeader &header)
-{
-    if (video.fill(streamreader::kPacketHeaderSize, QDeadlineTimer(QDeadlineTimer::Forever))
-        != StreamSocket::Status::Done)
-        return -1;
-    header = streamreader::parsePacketHeader(video.data());
-    video.consume(streamreader::kPacketHeaderSize);
-    if (header.size < 0)
-        return -1;
-    if (header.size >= streamreader::kReceiveBufferSize)
-        qDebug() << serial_ << "Frame is too large:" << header.size;
-    // The whole payload must be there within the limit, also one thrown away piece by piece.
-    const QDeadlineTimer deadline(kPayloadWaitMs);
-    for (int left = header.size; left > 0;) {
-        const int piece = std::min(left, streamreader::kReceiveBufferSize);
-        if (video.fill(std::size_t(piece), deadline) != StreamSocket::Status::Done)
-            return -1;
-        payload = video.data();
-        video.consume(std::size_t(piece));
-        left -= piece;
-    }
-    return header.size;
-}
+namespace {
 
-qint64 FLVServer::send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable)
+// What a relay keeps about the packet being read and the gap in a broadcaster's stream.
+struct PacketState
 {
-    return qint64(broadcaster.write(chunk.data, std::size_t(chunk.length), QDeadlineTimer(waitMs), stoppable));
-}
+    streamreader::PacketHeader header;
+    bool haveHeader = false;
+    std::size_t skipLeft = 0; // bytes of a too-large payload still to be thrown away
+    QDeadlineTimer payloadDeadline;
+};
 
-// Whether the next packet is a frame that has arrived whole.
-bool FLVServer::frameBuffered(const StreamSocket &video, const FlvMuxer &muxer) const
+// Whether the next buffered packet is a frame that has arrived whole.
+bool frameBuffered(const StreamSocket &video, const FlvMuxer &muxer)
 {
     if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
         return false;
@@ -190,69 +176,234 @@ bool FLVServer::frameBuffered(const StreamSocket &video, const FlvMuxer &muxer) 
     return whole && muxer.classify(next) == FlvMuxer::PacketKind::Frame;
 }
 
-// Gives false when a tag went out only in part: the stream is cut inside a tag, so nothing
-// more may follow it, not even the end tag.
-bool FLVServer::stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer)
+bool offer(BroadcasterLink &broadcaster, const FlvMuxer::Chunk &chunk)
 {
-    while (!stopRequested()) {
-        streamreader::PacketHeader header;
-        const std::uint8_t *payload = nullptr;
-        const int size = readPacket(video, payload, header);
-        if (stopRequested())
+    return chunk.length <= 0 || broadcaster.offer(chunk.data, std::size_t(chunk.length));
+}
+
+} // namespace
+
+// Turns one whole packet into tags for the broadcaster; false once the broadcaster has gone.
+bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
+                             const StreamSocket &video, BroadcasterLink &broadcaster, FlvMuxer &muxer,
+                             FrameGate &gate, std::vector<std::uint8_t> &heldConfig)
+{
+    const int size = header.size;
+    switch (muxer.classify(header)) {
+    case FlvMuxer::PacketKind::Invalid:
+    case FlvMuxer::PacketKind::TooLarge:
+        return true;
+    case FlvMuxer::PacketKind::EarlyFrame:
+        qDebug() << serial_ << "FLVServer drop frame before configuration" << size;
+        return true;
+    case FlvMuxer::PacketKind::Config: {
+        // A sequence header is built on its own, never behind kept frames.
+        if (!offer(broadcaster, muxer.takeKept()))
+            return false;
+        const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, size);
+        if (tag.length < 0) {
+            qDebug() << serial_ << "FLVServer bad configuration packet" << size;
             return true;
-        if (size < 1) {
-            qDebug() << serial_ << "FLVServer recvPacket fail" << size;
-            report(PacketReadFailed);
+        }
+        const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+        if (fileHeader.length > 0) {
+            const bool sent = offer(broadcaster, fileHeader);
+            qDebug() << serial_ << "FLVServer send flv header" << fileHeader.length << (sent ? fileHeader.length : 0);
+            const FlvMuxer::Chunk metaData = muxer.metaData();
+            const bool metaSent = offer(broadcaster, metaData);
+            qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << (metaSent ? metaData.length : 0);
+        }
+        if (gate.dropping()) {
+            // It goes out in front of the key frame the stream resumes at.
+            heldConfig.assign(tag.data, tag.data + tag.length);
+        } else {
+            const bool sent = offer(broadcaster, tag);
+            qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << (sent ? tag.length : 0);
+        }
+        if (fileHeader.length > 0 && !broadcaster.gone())
+            report(StreamRunning);
+        return !broadcaster.gone();
+    }
+    case FlvMuxer::PacketKind::Frame: {
+        const bool wasDropping = gate.dropping();
+        const std::size_t queued = broadcaster.queued() + std::size_t(muxer.keptBytes());
+        if (!gate.admit(header.keyFrame(), flv::maxVideoTagSize(std::size_t(size)), queued)) {
+            if (!wasDropping)
+                qDebug() << serial_ << "FLVServer broadcaster falls behind, dropping frames; queued" << queued;
+            // Frames kept for one send leave now; the dropped one is not among them.
+            return offer(broadcaster, muxer.takeKept());
+        }
+        if (wasDropping) {
+            qDebug() << serial_ << "FLVServer resumes at a key frame; frames dropped so far" << gate.droppedFrames();
+            if (!heldConfig.empty() && !broadcaster.offer(heldConfig.data(), heldConfig.size()))
+                return false;
+            heldConfig.clear();
+        }
+        const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, size);
+        // A frame that is already here whole goes out together with this one. Kept tags
+        // always leave: with the next tag, before a dropped frame, or with the end tag.
+        if (frameBuffered(video, muxer) && muxer.keep())
             return true;
-        }
-        FlvMuxer::Chunk tag;
-        qint64 written = 0;
-        switch (muxer.classify(header)) {
-        case FlvMuxer::PacketKind::Invalid:
-        case FlvMuxer::PacketKind::TooLarge:
-            continue;
-        case FlvMuxer::PacketKind::EarlyFrame:
-            qDebug() << serial_ << "FLVServer drop frame before configuration" << size;
-            continue;
-        case FlvMuxer::PacketKind::Config: {
-            tag = muxer.sequenceHeader(payload, size);
-            if (tag.length < 0) {
-                qDebug() << serial_ << "FLVServer bad configuration packet" << size;
-                continue;
-            }
-            const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
-            if (fileHeader.length > 0) {
-                written = send(broadcaster, fileHeader, kHeaderWriteWaitMs, true);
-                qDebug() << serial_ << "FLVServer send flv header" << fileHeader.length << written;
-                const FlvMuxer::Chunk metaData = muxer.metaData();
-                written = send(broadcaster, metaData, kHeaderWriteWaitMs, true);
-                qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << written;
-            }
-            written = send(broadcaster, tag, kTagWriteWaitMs, true);
-            qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << written;
-            if (fileHeader.length > 0)
-                report(StreamRunning);
-            break;
-        }
-        case FlvMuxer::PacketKind::Frame:
-            tag = muxer.videoTag(header.keyFrame(), payload, size);
-            // A frame that is already here whole goes out together with this one. Kept tags
-            // always leave: with the next frame, or with the end tag after a stop.
-            if (frameBuffered(video, muxer) && muxer.keep())
-                continue;
-            written = send(broadcaster, tag, kTagWriteWaitMs, true);
-            break;
-        }
-        if (written != tag.length) {
-            // A stop that cut a slow send ends the stream as a stop does, without a code.
-            if (!stopRequested()) {
-                qDebug() << serial_ << "FLVServer send data fail" << written << tag.length;
-                report(SendFailed);
-            }
-            return written == 0;
-        }
+        return offer(broadcaster, tag);
+    }
     }
     return true;
+}
+
+void FLVServer::askForKeyFrame(qintptr control)
+{
+    // The capture server's RESET_VIDEO control message: it restarts its encoder, which then
+    // sends its configuration and a key frame.
+    const std::uint8_t resetVideo = 17;
+    const bool sent = control >= 0 && platform::socketSend(control, &resetVideo, 1) == 1;
+    qDebug() << serial_ << "FLVServer asks the phone for a key frame" << sent;
+}
+
+// Reads packets as they arrive and hands their tags to the broadcaster, while also watching
+// the broadcaster's connection. Ends on a stop request, when the phone side fails (code 4) or
+// when the broadcaster has gone (code 5).
+void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintptr control, FlvMuxer &muxer)
+{
+    FrameGate gate(queueLimit_);
+    std::vector<std::uint8_t> heldConfig;
+    PacketState packet;
+    bool phoneClosed = false;
+    // When the broadcaster last took bytes.
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    std::uint64_t sentBefore = 0;
+    const auto readFailed = [this](int result) {
+        qDebug() << serial_ << "FLVServer recvPacket fail" << result;
+        report(PacketReadFailed);
+    };
+    const auto broadcasterGone = [this, &broadcaster] {
+        qDebug() << serial_ << "FLVServer send data fail; broadcaster gone, bytes sent" << broadcaster.sent();
+        report(SendFailed);
+    };
+
+    while (!stopRequested()) {
+        // Every packet that has arrived whole.
+        for (;;) {
+            if (!packet.haveHeader) {
+                if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
+                    break;
+                packet.header = streamreader::parsePacketHeader(video.data());
+                video.consume(streamreader::kPacketHeaderSize);
+                // A negative size breaks the stream; an empty payload counts as a failed read.
+                if (packet.header.size < 1) {
+                    readFailed(packet.header.size < 0 ? -1 : 0);
+                    return;
+                }
+                packet.haveHeader = true;
+                packet.payloadDeadline.setRemainingTime(kPayloadWaitMs);
+                if (packet.header.size >= streamreader::kReceiveBufferSize) {
+                    qDebug() << serial_ << "Frame is too large:" << packet.header.size;
+                    packet.skipLeft = std::size_t(packet.header.size);
+                }
+            }
+            if (packet.skipLeft > 0) {
+                const std::size_t piece = std::min(packet.skipLeft, video.buffered());
+                video.consume(piece);
+                packet.skipLeft -= piece;
+                if (packet.skipLeft > 0)
+                    break;
+                packet.haveHeader = false;
+                continue;
+            }
+            if (video.buffered() < std::size_t(packet.header.size))
+                break;
+            const std::uint8_t *payload = video.data();
+            video.consume(std::size_t(packet.header.size));
+            packet.haveHeader = false;
+            if (!handlePacket(packet.header, payload, video, broadcaster, muxer, gate, heldConfig)) {
+                broadcasterGone();
+                return;
+            }
+        }
+        if (phoneClosed || (packet.haveHeader && packet.payloadDeadline.hasExpired())) {
+            readFailed(-1);
+            return;
+        }
+        if (gate.askForKeyFrame(broadcaster.queued() + std::size_t(muxer.keptBytes())))
+            askForKeyFrame(control);
+
+        if (broadcaster.sent() != sentBefore) {
+            sentBefore = broadcaster.sent();
+            sinceProgress.restart();
+        }
+        // A broadcaster that reads, only slower than the phone sends, holds the phone back as
+        // a plain forwarder would, so its bytes are not copied into the queue; one that has
+        // paused does not, so the phone is read on and the queue takes the stream. A packet
+        // begun is always read to its end, within its deadline.
+        const bool holdPhone = broadcaster.queued() > 0 && sinceProgress.elapsed() < kPauseMs;
+        const bool readPhone = !holdPhone || packet.haveHeader;
+        const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
+                                 : packet.skipLeft > 0 ? std::size_t(1)
+                                                       : std::size_t(packet.header.size);
+        // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
+        if (broadcaster.queued() > 0 && !broadcaster.flush()) {
+            broadcasterGone();
+            return;
+        }
+        if (readPhone) {
+            const StreamSocket::Status status = video.receive(need);
+            // Packets already here still go out before a failure is reported.
+            phoneClosed = status == StreamSocket::Status::Closed;
+            if (status != StreamSocket::Status::Later)
+                continue;
+        }
+
+        platform::SocketWait waits[2];
+        waits[0].fd = video.descriptor();
+        waits[0].read = readPhone;
+        waits[1].fd = broadcaster.descriptor();
+        waits[1].read = true;
+        waits[1].write = broadcaster.queued() > 0;
+        qint64 slice = kSliceMs;
+        if (packet.haveHeader)
+            slice = std::min(slice, std::max<qint64>(0, packet.payloadDeadline.remainingTime()));
+        if (!platform::socketWaitAny(waits, 2, int(slice))) {
+            readFailed(-1);
+            return;
+        }
+        // What the phone sent is read at the top of the next round.
+        if ((waits[1].readable && !broadcaster.readInput()) || (waits[1].writable && !broadcaster.flush())) {
+            broadcasterGone();
+            return;
+        }
+    }
+}
+
+// The end tag, if the stream has begun at all, then what is still queued, as long as the
+// broadcaster takes it: a broadcaster that stops reading for good is given up on, and after a
+// stop request it gets a short time only.
+void FLVServer::finish(BroadcasterLink &broadcaster, FlvMuxer &muxer)
+{
+    if (muxer.headerSent())
+        offer(broadcaster, muxer.endTag());
+    QDeadlineTimer idle(kTagWriteWaitMs);
+    QDeadlineTimer afterStop(QDeadlineTimer::Forever);
+    while (!broadcaster.gone() && broadcaster.queued() > 0) {
+        if (stopRequested() && afterStop.isForever())
+            afterStop.setRemainingTime(kHeaderWriteWaitMs);
+        if (idle.hasExpired() || afterStop.hasExpired()) {
+            qDebug() << serial_ << "FLVServer broadcaster does not read, bytes left" << broadcaster.queued();
+            return;
+        }
+        platform::SocketWait wait;
+        wait.fd = broadcaster.descriptor();
+        wait.read = true;
+        wait.write = true;
+        if (!platform::socketWaitAny(&wait, 1, kSliceMs))
+            return;
+        const std::uint64_t before = broadcaster.sent();
+        if (wait.readable)
+            broadcaster.readInput();
+        if (wait.writable)
+            broadcaster.flush();
+        if (broadcaster.sent() > before)
+            idle.setRemainingTime(kTagWriteWaitMs);
+    }
 }
 
 void FLVServer::run()
@@ -268,6 +419,8 @@ void FLVServer::run()
         return;
     }
     broadcaster->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // One broadcaster at a time: later ones are refused at once instead of left waiting.
+    server.close();
 
     std::unique_ptr<QTcpSocket> video;
     std::unique_ptr<QTcpSocket> control;
@@ -296,17 +449,15 @@ void FLVServer::run()
     auto muxer = std::make_unique<FlvMuxer>();
     report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
     qDebug() << serial_ << "FLVServer stream loop...";
-    // From here on both connections are used through their descriptors only; what Qt has
+    // From here on the connections are used through their descriptors only; what Qt has
     // already read from the phone is handed over first.
-    StreamSocket videoStream(video->socketDescriptor(), stop_, streamreader::kReceiveBufferSize,
+    StreamSocket videoStream(video->socketDescriptor(), streamreader::kReceiveBufferSize,
                              video->read(video->bytesAvailable()));
-    StreamSocket broadcasterStream(broadcaster->socketDescriptor(), stop_);
-    const bool wholeTags = !haveInfo || stream(videoStream, broadcasterStream, *muxer);
-
-    // The end tag goes out whatever came before, also after a stop request, unless the
-    // stream was cut inside a tag.
-    if (wholeTags)
-        send(broadcasterStream, muxer->endTag(), kHeaderWriteWaitMs, false);
+    BroadcasterLink link(broadcaster->socketDescriptor());
+    const qintptr controlFd = control->state() == QAbstractSocket::ConnectedState ? control->socketDescriptor() : -1;
+    if (haveInfo)
+        stream(videoStream, link, controlFd, *muxer);
+    finish(link, *muxer);
     muxer.reset();
     qDebug() << serial_ << "FLVServer stream loop out";
     report(StreamEnded);

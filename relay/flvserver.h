@@ -4,14 +4,14 @@
 // FLV tag. Progress is reported as state codes through stateChange.
 //
 // Threads and ownership: the object is created and destroyed on the main thread; run() creates
-// and owns the listening server, the three sockets and both buffers on the relay thread and
-// frees them before it returns. Once the device header is read, the video and broadcaster
-// connections are only used through StreamSocket (their descriptors), never through Qt again.
-// The stop request is the only field written from outside; every wait is cut in short slices
-// so that it is seen at once. The destructor stops and joins.
+// and owns the listening server, the three sockets and the buffers on the relay thread and
+// frees them before it returns. Once the device header is read, the video, control and
+// broadcaster connections are only used through their descriptors, never through Qt again.
+// The stop request is the only field written from outside while run() executes (the queue
+// limit is set before start()); every wait is cut in short slices so that it is seen at once.
+// The destructor stops and joins.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
-#include "relay/streamsocket.h"
 
 #include <QString>
 #include <QThread>
@@ -19,9 +19,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class BroadcasterLink;
+class FrameGate;
 class QTcpSocket;
 class QTcpServer;
+class StreamSocket;
 
 class FLVServer : public QThread
 {
@@ -44,6 +48,11 @@ public:
 
     QString serial() const { return serial_; }
     void requestStop() { stop_.store(true); }
+    // Most bytes queued for a broadcaster that does not keep up; past it frames are dropped
+    // until it reads again. Set before start().
+    void setQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
+
+    static constexpr std::size_t kDefaultQueueLimit = 64 * 1024 * 1024;
 
 signals:
     void stateChange(QString serial, int code);
@@ -62,13 +71,16 @@ private:
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
-    int readPacket(StreamSocket &video, const std::uint8_t *&payload, streamreader::PacketHeader &header);
-    bool frameBuffered(const StreamSocket &video, const FlvMuxer &muxer) const;
-    qint64 send(StreamSocket &broadcaster, const FlvMuxer::Chunk &chunk, int waitMs, bool stoppable);
-    bool stream(StreamSocket &video, StreamSocket &broadcaster, FlvMuxer &muxer);
+    bool handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
+                      const StreamSocket &video, BroadcasterLink &broadcaster, FlvMuxer &muxer, FrameGate &gate,
+                      std::vector<std::uint8_t> &heldConfig);
+    void askForKeyFrame(qintptr control);
+    void stream(StreamSocket &video, BroadcasterLink &broadcaster, qintptr control, FlvMuxer &muxer);
+    void finish(BroadcasterLink &broadcaster, FlvMuxer &muxer);
 
     const int devicePort_;
     const int listenPort_;
     const QString serial_;
     std::atomic<bool> stop_{false};
+    std::size_t queueLimit_ = kDefaultQueueLimit;
 };

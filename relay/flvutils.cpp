@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-FlvUtils::FlvUtils(QObject *parent) : QObject(parent) {}
+FlvUtils::FlvUtils(QObject *parent) : QObject(parent), queueLimit_(FLVServer::kDefaultQueueLimit) {}
 
 FlvUtils::~FlvUtils()
 {
@@ -26,6 +26,7 @@ bool FlvUtils::flvServerStart(const QString &serial, int fport, int lport)
 {
     qDebug().nospace() << "Start FLV Server, " << serial << " lport:" << lport << " flv server port:" << fport;
     auto *relay = new FLVServer(serial, lport, fport, this);
+    relay->setQueueLimit(queueLimit_);
     qDebug() << "Start FLV Server Success";
     connect(
         relay, &FLVServer::stateChange, this,

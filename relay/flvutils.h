@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class FLVServer;
@@ -37,6 +38,9 @@ public:
                                     const QString &val);
     Q_INVOKABLE QString screenCaptureDir(const QString &dirName = QString());
 
+    // Queue limit of the relays started from now on (FLVServer::setQueueLimit).
+    void setRelayQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
+
     // Relays started and not yet ended, oldest first.
     int relayCount() const { return int(relays_.size()); }
 
@@ -52,4 +56,5 @@ private:
 
     QString captureDir_;
     std::vector<FLVServer *> relays_;
+    std::size_t queueLimit_;
 };

@@ -7,15 +7,13 @@
 
 namespace {
 
-constexpr qint64 kSliceMs = 50;
 // Most bytes read ahead of what was asked for: a few packets per call, few pages resident.
 constexpr std::size_t kReadAhead = 256 * 1024;
 
 } // namespace
 
-StreamSocket::StreamSocket(qintptr descriptor, const std::atomic<bool> &stop, std::size_t largestRead,
-                           const QByteArray &pending)
-    : fd_(descriptor), stop_(stop), capacity_(std::max(largestRead + kReadAhead, std::size_t(pending.size()))),
+StreamSocket::StreamSocket(qintptr descriptor, std::size_t largestRead, const QByteArray &pending)
+    : fd_(descriptor), capacity_(std::max(largestRead + kReadAhead, std::size_t(pending.size()))),
       // Left uninitialised: only the pages that reads touch become resident.
       buffer_(largestRead > 0 ? new std::uint8_t[capacity_] : nullptr)
 {
@@ -25,47 +23,46 @@ StreamSocket::StreamSocket(qintptr descriptor, const std::atomic<bool> &stop, st
     }
 }
 
-StreamSocket::Status StreamSocket::waitFor(Direction direction, const QDeadlineTimer &deadline, bool stoppable)
+StreamSocket::Status StreamSocket::receive(std::size_t length)
 {
-    if (stoppable && stop_.load())
-        return Status::Stopped;
-    const qint64 left = deadline.remainingTime(); // -1: no limit
-    if (left == 0)
-        return Status::TimedOut;
-    if (!platform::socketWait(fd_, direction == Direction::Out, int(left < 0 ? kSliceMs : std::min(left, kSliceMs))))
-        return Status::Closed;
-    return Status::Done;
-}
-
-StreamSocket::Status StreamSocket::fill(std::size_t length, QDeadlineTimer deadline)
-{
-    while (buffered() < length) {
-        // Bytes still to be parsed move to the front once the read-ahead part is used up, so
-        // the reads keep to the first pages of the buffer.
-        if (begin_ > 0 && (begin_ >= kReadAhead || capacity_ - begin_ < length)) {
-            std::memmove(buffer_.get(), buffer_.get() + begin_, buffered());
-            end_ -= begin_;
-            begin_ = 0;
-        }
-        if (fd_ < 0)
-            return Status::Closed;
-        const std::size_t room = std::min(capacity_, begin_ + length + kReadAhead) - end_;
-        const long long got = platform::socketReceive(fd_, buffer_.get() + end_, room);
-        if (got > 0) {
-            end_ += std::size_t(got);
-            continue;
-        }
-        if (got == 0 || !platform::socketRetryLater())
-            return Status::Closed;
-        const Status wait = waitFor(Direction::In, deadline, true);
-        if (wait != Status::Done)
-            return wait;
+    length = std::min(length, capacity_ - kReadAhead);
+    // Bytes still to be parsed move to the front once the read-ahead part is used up, so
+    // the reads keep to the first pages of the buffer.
+    if (begin_ > 0 && (begin_ >= kReadAhead || capacity_ - begin_ < length || begin_ == end_)) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, buffered());
+        end_ -= begin_;
+        begin_ = 0;
     }
-    return Status::Done;
+    if (fd_ < 0)
+        return Status::Closed;
+    const std::size_t room = std::min(capacity_, begin_ + std::max(length, buffered()) + kReadAhead) - end_;
+    if (room == 0)
+        return Status::Later;
+    const long long got = platform::socketReceive(fd_, buffer_.get() + end_, room);
+    if (got > 0) {
+        end_ += std::size_t(got);
+        return Status::Done;
+    }
+    if (got == 0 || !platform::socketRetryLater())
+        return Status::Closed;
+    return Status::Later;
 }
 
-std::size_t StreamSocket::write(const std::uint8_t *data, std::size_t length, QDeadlineTimer deadline,
-                                bool stoppable)
+StreamSocket::Status StreamSocket::discardInput()
+{
+    if (fd_ < 0)
+        return Status::Closed;
+    std::uint8_t scrap[4096];
+    for (;;) {
+        const long long got = platform::socketReceive(fd_, scrap, sizeof scrap);
+        if (got == 0 || (got < 0 && !platform::socketRetryLater()))
+            return Status::Closed;
+        if (got < 0)
+            return Status::Later;
+    }
+}
+
+long long StreamSocket::send(const std::uint8_t *data, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length && fd_ >= 0) {
@@ -75,9 +72,8 @@ std::size_t StreamSocket::write(const std::uint8_t *data, std::size_t length, QD
             continue;
         }
         if (sent == 0 || !platform::socketRetryLater())
-            break;
-        if (waitFor(Direction::Out, deadline, stoppable) != Status::Done)
-            break;
+            return -1;
+        break;
     }
-    return done;
+    return fd_ < 0 ? -1 : (long long)done;
 }

@@ -1,17 +1,14 @@
 #pragma once
-// A connected TCP socket read and written straight through its descriptor, for the relay's
-// hot path. Reads land in one receive buffer that the caller parses in place, as many bytes
-// per call as have arrived; writes go out with no copy into Qt's write buffer, which would
-// grow without bound while a broadcaster does not read: what the socket does not take within
-// the time limit is not sent.
+// A connected, non-blocking TCP socket read and written straight through its descriptor, for
+// the relay's hot path. Reads land in one receive buffer that the caller parses in place, as
+// many bytes per call as have arrived. Nothing here waits: the relay waits on all its sockets
+// at once (platform::socketWaitAny) and then calls what is ready.
 //
 // Threads and ownership: used on one thread only. The descriptor belongs to the QTcpSocket it
 // came from (which closes it); that socket must not be read or written while this one is in
-// use. Every wait is cut into short slices so that a stop request is seen within one slice.
+// use.
 #include <QByteArray>
-#include <QDeadlineTimer>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,33 +16,30 @@
 class StreamSocket
 {
 public:
-    enum class Status { Done, TimedOut, Closed, Stopped };
+    enum class Status { Done, Later, Closed };
 
     // `pending` holds bytes that were taken off the socket before; they come first. A
     // negative descriptor is a socket that has already closed. `largestRead` is the most
-    // bytes fill() is asked for at once (0 for a socket that is only written).
-    StreamSocket(qintptr descriptor, const std::atomic<bool> &stop, std::size_t largestRead = 0,
-                 const QByteArray &pending = {});
+    // bytes the caller needs buffered at once (0 for a socket whose input is thrown away).
+    explicit StreamSocket(qintptr descriptor, std::size_t largestRead = 0, const QByteArray &pending = {});
 
-    // Waits until `length` bytes are buffered (at most `largestRead`), reading whatever has
-    // arrived besides, within reason. Moves the buffered bytes, so data() changes.
-    Status fill(std::size_t length, QDeadlineTimer deadline);
+    qintptr descriptor() const { return fd_; }
+
+    // Reads what has arrived, making room for `length` bytes from data() on (at most
+    // `largestRead`). Moves the buffered bytes, so data() changes. Later: nothing has arrived.
+    Status receive(std::size_t length);
     const std::uint8_t *data() const { return buffer_.get() + begin_; }
     std::size_t buffered() const { return end_ - begin_; }
-    // Drops `length` bytes of the buffered ones; data() stays valid until the next fill().
+    // Drops `length` bytes of the buffered ones; data() stays valid until the next receive().
     void consume(std::size_t length) { begin_ += length; }
+    // Reads and throws away whatever has arrived. Closed: the peer has gone.
+    Status discardInput();
 
-    // Sends the bytes in order until all are taken or `deadline` passes, the peer goes away or
-    // (when `stoppable`) a stop is requested. Gives the count the socket took.
-    std::size_t write(const std::uint8_t *data, std::size_t length, QDeadlineTimer deadline, bool stoppable);
+    // Sends what the socket takes now; -1 when the peer has gone.
+    long long send(const std::uint8_t *data, std::size_t length);
 
 private:
-    enum class Direction { In, Out };
-    // Waits for the socket to be readable or writable, one slice at most.
-    Status waitFor(Direction direction, const QDeadlineTimer &deadline, bool stoppable);
-
     const qintptr fd_;
-    const std::atomic<bool> &stop_;
     std::size_t capacity_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t begin_ = 0;

@@ -17,10 +17,24 @@ long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t len
     return ::send(int(fd), from, length, MSG_NOSIGNAL);
 }
 
-bool socketWait(std::intptr_t fd, bool forWrite, int timeoutMs)
+bool socketWaitAny(SocketWait *sockets, int count, int timeoutMs)
 {
-    pollfd entry{int(fd), short(forWrite ? POLLOUT : POLLIN), 0};
-    return ::poll(&entry, 1, timeoutMs) >= 0 || socketRetryLater();
+    pollfd entries[8];
+    if (count < 0 || count > 8)
+        return false;
+    for (int i = 0; i < count; ++i)
+        entries[i] = {int(sockets[i].fd), short((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0)), 0};
+    if (::poll(entries, nfds_t(count), timeoutMs) < 0) {
+        for (int i = 0; i < count; ++i)
+            sockets[i].readable = sockets[i].writable = false;
+        return socketRetryLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        const short failed = POLLERR | POLLHUP | POLLNVAL;
+        sockets[i].readable = sockets[i].read && (entries[i].revents & (POLLIN | failed));
+        sockets[i].writable = sockets[i].write && (entries[i].revents & (POLLOUT | failed));
+    }
+    return true;
 }
 
 bool socketRetryLater() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }

@@ -21,10 +21,25 @@ long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t len
     return ::send(SOCKET(fd), reinterpret_cast<const char *>(from), clampLength(length), 0);
 }
 
-bool socketWait(std::intptr_t fd, bool forWrite, int timeoutMs)
+bool socketWaitAny(SocketWait *sockets, int count, int timeoutMs)
 {
-    WSAPOLLFD entry{SOCKET(fd), short(forWrite ? POLLOUT : POLLIN), 0};
-    return ::WSAPoll(&entry, 1, timeoutMs) >= 0 || socketRetryLater();
+    WSAPOLLFD entries[8];
+    if (count < 0 || count > 8)
+        return false;
+    for (int i = 0; i < count; ++i)
+        entries[i] = {SOCKET(sockets[i].fd),
+                      short((sockets[i].read ? POLLRDNORM : 0) | (sockets[i].write ? POLLWRNORM : 0)), 0};
+    if (::WSAPoll(entries, ULONG(count), timeoutMs) < 0) {
+        for (int i = 0; i < count; ++i)
+            sockets[i].readable = sockets[i].writable = false;
+        return socketRetryLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        const short failed = POLLERR | POLLHUP | POLLNVAL;
+        sockets[i].readable = sockets[i].read && (entries[i].revents & (POLLRDNORM | failed));
+        sockets[i].writable = sockets[i].write && (entries[i].revents & (POLLWRNORM | failed));
+    }
+    return true;
 }
 
 bool socketRetryLater()

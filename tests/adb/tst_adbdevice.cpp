@@ -86,6 +86,7 @@ private slots:
     void deviceName();
     void stageTunnelAndServer();
     void wifiAndBack();
+    void phoneBackAfterServerRestart();
     void killedAdbIsAFailedRun();
     void destroyedRunnerEndsItsAdb();
 };
@@ -327,6 +328,21 @@ void TestAdbDevice::wifiAndBack()
     QVERIFY2(owner.results.last().output.contains("restarting in USB mode"), qPrintable(owner.results.last().output));
     QVERIFY(waitForListed(adb, owner, address, QString()));
     QCOMPARE(pollDevices(adb, owner).value(serial), QStringLiteral("device"));
+}
+
+// As after replugging a real phone, the poll finds the phone again once adb is back.
+void TestAdbDevice::phoneBackAfterServerRestart()
+{
+    AdbFixture fixture;
+    QVERIFY(fixture.startServer());
+    Phone *phone = fixture.addListedPhone(phoneConfig("BACK01", "Pixel 7"));
+    QVERIFY(phone);
+    QCOMPARE(fixture.adb({"kill-server"}).exitCode, 0);
+    QCOMPARE(fixture.adb({"start-server"}).exitCode, 0);
+
+    AdbProcess adb;
+    QueueOwner owner(&adb);
+    QVERIFY(waitForListed(adb, owner, phone->emulatorSerial(), "device"));
 }
 
 void TestAdbDevice::killedAdbIsAFailedRun()

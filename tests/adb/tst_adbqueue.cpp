@@ -17,7 +17,8 @@ private slots:
     void doTaskTwiceRunsHeadTwice();
     void doTaskOnEmptyQueue();
     void failingRunReportsCodeThree();
-    void doTaskWhileBusyKeepsTheHeadQueued();
+    void busyRunKeepsItsIdentity_data();
+    void busyRunKeepsItsIdentity();
 };
 
 void TestAdbQueue::initTestCase()
@@ -114,34 +115,49 @@ void TestAdbQueue::failingRunReportsCodeThree()
     QCOMPARE(owner.results[0].errorOutput, owner.results[0].errorOutput.trimmed());
 }
 
-void TestAdbQueue::doTaskWhileBusyKeepsTheHeadQueued()
+void TestAdbQueue::busyRunKeepsItsIdentity_data()
 {
-    // An adb server that accepts and holds its answer back keeps a direct run going.
+    QTest::addColumn<bool>("startServer");
+    QTest::newRow("doTask") << false;
+    QTest::newRow("runServerOnDevice") << true;
+}
+
+// A start while a queued run is going on is refused and changes nothing: the run reports
+// under its own id and arguments, and the owner then removes it, so it never runs twice.
+void TestAdbQueue::busyRunKeepsItsIdentity()
+{
+    QFETCH(bool, startServer);
+
+    // An adb server that accepts and holds its answer back keeps the run going.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
     AdbProcess adb;
-    QSignalSpy results(&adb, &AdbProcess::adbTaskResult);
-    adb.execute(QString(), {"devices"});
+    QueueOwner owner(&adb);
+    adb.addTask(5, 3, QString(), {"devices"});
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *client = server.nextPendingConnection();
-
-    adb.addTask(42, 3, QString(), {"version"});
-    QVERIFY(!adb.doTask());
     QVERIFY(adb.isRuning());
+    const qint64 pid = adb.processId();
+
+    if (startServer)
+        adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234");
+    else
+        QVERIFY(!adb.doTask());
+    QCOMPARE(adb.processId(), pid);
 
     client->write("FAIL0004gone");
     client->flush();
-    QVERIFY(results.wait(10000));
-    QCOMPARE(results.count(), 1);
-    QVERIFY(results.at(0).at(0).toInt() != 42); // the direct run's own identity
+    QVERIFY(owner.waitForResults(1, 10000));
     qunsetenv("ANDROID_ADB_SERVER_PORT");
-
-    // The head still runs, under its id.
-    QVERIFY(adb.doTask());
-    QVERIFY(results.wait(10000));
-    QCOMPARE(results.at(1).at(0).toInt(), 42);
-    QVERIFY(results.at(1).at(4).toString().startsWith("Android Debug Bridge version"));
+    QCOMPARE(owner.results[0].id, 5);
+    QCOMPARE(owner.results[0].type, 3);
+    QCOMPARE(owner.results[0].args, QStringList{"devices"});
+    // The owner removed the head and found the queue empty: nothing runs again.
+    QVERIFY(!adb.isRuning());
+    QVERIFY(!adb.doTask());
+    QCOMPARE(owner.results.size(), 1);
+    QCOMPARE(owner.codes, (QList<int>{AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_FAILED}));
 }
 
 QTEST_GUILESS_MAIN(TestAdbQueue)

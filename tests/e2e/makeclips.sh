@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Generates the H.264 test clips into the folder given, once per build folder.
 # single: one slice per frame; slices: four slices per frame; rotate: 1280x720, then 720x1280
-# (a second SPS/PPS with the new size, as when a phone turns).
+# (a second SPS/PPS with the new size, as when a phone turns); busy: noise at 16 Mbit/s, a
+# phone's bit rate for a busy screen, key frames only every 60 frames.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
-encode() { # <size> <frames> <extra x264 params> <file>
+encode() { # <size> <frames> <extra x264 params> <file> [more ffmpeg options]
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$1:rate=60" -frames:v "$2" \
-    -c:v libx264 -preset veryfast -bf 0 -g 60 ${3:+-x264-params "$3"} \
+    -c:v libx264 -preset veryfast -bf 0 -g 60 ${3:+-x264-params "$3"} "${@:5}" \
     -bsf:v h264_mp4toannexb -f h264 "$4"
 }
 [[ -s $out/single.h264 ]] || { encode 1280x720 120 "" "$out/single.tmp"; mv "$out/single.tmp" "$out/single.h264"; }
@@ -19,3 +20,5 @@ if [[ ! -s $out/rotate.h264 ]]; then
   rm "$out/landscape.tmp" "$out/portrait.tmp"
   mv "$out/rotate.tmp" "$out/rotate.h264"
 fi
+[[ -s $out/busy.h264 ]] || { encode 640x360 120 scenecut=0 "$out/busy.tmp" -vf noise=alls=30:allf=t \
+  -b:v 16M -maxrate 16M -bufsize 4M; mv "$out/busy.tmp" "$out/busy.h264"; }

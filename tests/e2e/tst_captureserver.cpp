@@ -244,6 +244,38 @@ private slots:
         QVERIFY(!client.closedByServer());
     }
 
+    // RESET_VIDEO on the control connection: the next packets are a configuration packet
+    // (sent again although unchanged) and the clip's first key frame; times go on.
+    void startsOverOnResetVideo()
+    {
+        const QVector<StreamPacket> clip = clipPackets(QStringLiteral("single"));
+        CaptureServerOptions options;
+        options.loops = 100;
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        QSignalSpy resets(server.get(), &CaptureServer::videoReset);
+        Client client(server->port());
+        client.openControl(server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(parseWire(client.received).packets.size() >= 20, 10000);
+        const int before = parseWire(client.received).packets.size();
+        client.control.write(QByteArray(1, char(17)));
+        QVERIFY(resets.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(parseWire(client.received).packets.size() >= before + 10, 10000);
+
+        const Wire wire = parseWire(client.received);
+        int reset = -1;
+        for (int i = 1; i < wire.packets.size() && reset < 0; ++i) {
+            if (wire.packets[i].config)
+                reset = i;
+        }
+        QVERIFY(reset >= before);
+        QCOMPARE(wire.packets[reset].payload, clip.first().payload);
+        QVERIFY(wire.packets[reset + 1].keyFrame);
+        QCOMPARE(wire.packets[reset + 1].payload, clip.at(1).payload);
+        QVERIFY(wire.packets[reset + 1].pts > wire.packets[reset - 1].pts);
+        QCOMPARE(resets.count(), 1);
+    }
+
     void turnsAwayThirdConnection()
     {
         CaptureServerOptions options;

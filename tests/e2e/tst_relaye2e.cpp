@@ -1,6 +1,7 @@
 // The relay command between the capture-server simulator and ffmpeg as the broadcaster, all as
 // real processes: every frame must decode to exactly the source's picture, at the right size,
 // and the state codes must tell what happened.
+#include "slowreader.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -99,7 +100,7 @@ private slots:
     {
         for (const QString &path : {tool("/tools/capturesim/tavimo-capturesim"), tool("/tools/relay/tavimo-relay")})
             QVERIFY2(QFile::exists(path), qPrintable(path + " is not built"));
-        for (const QString clip : {"single", "slices", "rotate"}) {
+        for (const QString clip : {"single", "slices", "rotate", "busy"}) {
             QCOMPARE(source(clip).hashes.size(), 120);
             QCOMPARE(source(clip).sizes.size(), 120);
             QVERIFY(source(clip).errors.isEmpty());
@@ -219,6 +220,97 @@ private slots:
         }
         if (wholeClip)
             QCOMPARE(decoded.hashes.size(), expected.hashes.size());
+    }
+
+    void pausingBroadcaster_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("loops");        // of the 2 s clip, paced at 60 fps
+        QTest::addColumn<QStringList>("limit"); // the relay's queue limit, when not its own
+        QTest::addColumn<bool>("drops");
+
+        // About 20 MB arrive while the broadcaster reads nothing: all of it waits in the relay.
+        QTest::newRow("10 s pause at 16 Mbit/s loses nothing") << 10000 << 6 << QStringList() << false;
+        // Past the limit frames are dropped; the stream resumes at a key frame.
+        QTest::newRow("pause past the queue limit") << 5000 << 4 << QStringList{"--queue-limit", "2097152"} << true;
+    }
+    void pausingBroadcaster()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(int, loops);
+        QFETCH(QStringList, limit);
+        QFETCH(bool, drops);
+
+        QProcess sim, relay, ffmpeg;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(ffmpeg);
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"),
+                  {"--clip", clipPath("busy"), "--loop", QString::number(loops)});
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"),
+                    limit + QStringList{"e2e-phone", QString::number(listenPort), QString::number(devicePort)});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        // ffmpeg decodes what the broadcaster receives as it comes in.
+        SlowReader broadcaster;
+        ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(QStringLiteral("pipe:0")));
+        QVERIFY(ffmpeg.waitForStarted(5000));
+        int passedOn = 0;
+        const auto passOn = [&] {
+            const QByteArray &bytes = broadcaster.received();
+            ffmpeg.write(bytes.constData() + passedOn, bytes.size() - passedOn);
+            passedOn = bytes.size();
+        };
+        connect(&broadcaster.socket(), &QTcpSocket::readyRead, this, passOn);
+        QVERIFY(broadcaster.connectTo(listenPort));
+        QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+        broadcaster.pause();
+        QTest::qWait(pauseMs); // the broadcaster's pause itself, not a wait for something
+        broadcaster.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(broadcaster.closed(), 60000);
+        passOn();
+        ffmpeg.closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 10000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), (QVector<int>{20, 0, 2, 6, 4, 7}));
+
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
+        QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
+
+        const Decoded &expected = source("busy");
+        const int clipFrames = expected.hashes.size();
+        if (!drops) {
+            QCOMPARE(decoded.hashes.size(), loops * clipFrames);
+            for (int i = 0; i < decoded.hashes.size(); ++i)
+                QCOMPARE(decoded.hashes[i], expected.hashes[i % clipFrames]);
+            return;
+        }
+        // Frames in the clip's order up to the gap, then from a key frame (every 60th) on.
+        QHash<QString, int> indexOf;
+        for (int i = 0; i < clipFrames; ++i)
+            indexOf.insert(expected.hashes[i], i);
+        QVERIFY(!decoded.hashes.isEmpty());
+        QCOMPARE(indexOf.value(decoded.hashes.first(), -1), 0);
+        int gaps = 0;
+        for (int i = 1; i < decoded.hashes.size(); ++i) {
+            const int index = indexOf.value(decoded.hashes[i], -1);
+            QVERIFY2(index >= 0, "a frame that is not the source's");
+            if (index == (indexOf.value(decoded.hashes[i - 1]) + 1) % clipFrames)
+                continue;
+            ++gaps;
+            QCOMPARE(index % 60, 0);
+        }
+        QCOMPARE(gaps, 1);
     }
 };
 

@@ -1,14 +1,18 @@
 #include "fakecaptureserver.h"
 
+#include <algorithm>
+
 FakeCaptureServer::FakeCaptureServer(QObject *parent) : QObject(parent)
 {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, &FakeCaptureServer::onNewConnection);
     connect(&repeatTimer_, &QTimer::timeout, this, [this] {
-        if (videoOpen())
+        if (videoOpen()) {
             video_->write(repeat_);
-        else
+            ++repeatsSent_;
+        } else {
             repeatTimer_.stop();
+        }
     });
 }
 
@@ -17,6 +21,12 @@ void FakeCaptureServer::setScript(const QByteArray &bytes, After after, int piec
     script_ = bytes;
     after_ = after;
     pieceSize_ = pieceSize;
+}
+
+void FakeCaptureServer::setLateTail(int bytes, int delayMs)
+{
+    lateTail_ = bytes;
+    lateDelayMs_ = delayMs;
 }
 
 void FakeCaptureServer::setRepeat(const QByteArray &packet, int intervalMs)
@@ -45,6 +55,7 @@ void FakeCaptureServer::onNewConnection()
             video_ = socket;
         } else if (!control_) {
             control_ = socket;
+            connect(socket, &QTcpSocket::readyRead, this, &FakeCaptureServer::onControlData);
             writeNextPiece();
         } else {
             socket->close();
@@ -57,17 +68,42 @@ void FakeCaptureServer::writeNextPiece()
 {
     if (!videoOpen())
         return;
-    const int size = pieceSize_ > 0 ? pieceSize_ : script_.size();
+    const int scriptEnd = script_.size() - lateTail_;
+    const int size = pieceSize_ > 0 ? std::min(pieceSize_, scriptEnd - written_) : scriptEnd - written_;
     video_->write(script_.mid(written_, size));
     written_ += size;
-    if (written_ < script_.size()) {
+    if (written_ < scriptEnd) {
         QTimer::singleShot(2, this, &FakeCaptureServer::writeNextPiece);
         return;
     }
     video_->flush();
+    if (lateTail_ == 0) {
+        scriptDone();
+        return;
+    }
+    QTimer::singleShot(lateDelayMs_, this, [this] {
+        if (!videoOpen())
+            return;
+        video_->write(script_.right(lateTail_));
+        video_->flush();
+        scriptDone();
+    });
+}
+
+void FakeCaptureServer::scriptDone()
+{
     emit scriptSent();
     if (after_ == After::Close)
         video_->disconnectFromHost();
     else if (!repeat_.isEmpty())
         repeatTimer_.start();
+}
+
+void FakeCaptureServer::onControlData()
+{
+    const QByteArray bytes = control_->readAll();
+    controlReceived_ += bytes;
+    // RESET_VIDEO, the capture server's one-byte control message of type 17.
+    if (bytes.contains(char(17)) && !resetAnswer_.isEmpty() && videoOpen())
+        video_->write(resetAnswer_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A small capture-server peer for the relay tests: listens on 127.0.0.1, takes the first
 // connection as video and the second as control, and once both are there writes the bytes it
-// was given on the video connection. Lives on the test's thread (its event loop runs while the
+// was given on the video connection. What arrives on the control connection is kept; a reset
+// request there (RESET_VIDEO) can be answered with chosen bytes. Lives on the test's thread (its event loop runs while the
 // test waits). Owns its connections.
 #include <QByteArray>
 #include <QObject>
@@ -24,8 +25,16 @@ public:
     void setRejectFirst(int count) { rejectLeft_ = count; }
     // What is written once video and control are connected, and what happens after.
     void setScript(const QByteArray &bytes, After after, int pieceSize = 0);
-    // Writes `packet` every `intervalMs` once the script is out, until the video connection closes.
+    // Writes the last bytes of the script only `delayMs` after the rest.
+    void setLateTail(int bytes, int delayMs);
+    // Writes `packet` every `intervalMs` once the script is out, until the video connection
+    // closes or stopRepeat().
     void setRepeat(const QByteArray &packet, int intervalMs);
+    void stopRepeat() { repeatTimer_.stop(); }
+    int repeatsSent() const { return repeatsSent_; }
+    // Written on the video connection whenever a RESET_VIDEO message arrives.
+    void setResetAnswer(const QByteArray &bytes) { resetAnswer_ = bytes; }
+    const QByteArray &controlReceived() const { return controlReceived_; }
     void closeVideo();
 
     int connectionCount() const { return connections_; }
@@ -37,6 +46,8 @@ signals:
 private:
     void onNewConnection();
     void writeNextPiece();
+    void scriptDone();
+    void onControlData();
 
     QTcpServer server_;
     QPointer<QTcpSocket> video_;
@@ -45,8 +56,13 @@ private:
     int pieceSize_ = 0;
     int written_ = 0;
     After after_ = After::StayOpen;
+    int lateTail_ = 0;
+    int lateDelayMs_ = 0;
     QByteArray repeat_;
     QTimer repeatTimer_;
+    int repeatsSent_ = 0;
+    QByteArray resetAnswer_;
+    QByteArray controlReceived_;
     int rejectLeft_ = 0;
     int connections_ = 0;
 };

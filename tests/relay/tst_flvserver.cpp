@@ -2,11 +2,13 @@
 // a broadcaster socket that collects what the relay sends.
 #include "fakecaptureserver.h"
 #include "relaystream.h"
+#include "slowreader.h"
 #include "testenv.h"
 
 #include "relay/flvserver.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -22,9 +24,11 @@ const QByteArray kEndTag = QByteArray::fromHex("09000005000001000000002702000000
 // The relay with its codes collected on the test's thread and a broadcaster to read with.
 struct Relay
 {
-    Relay(QObject *context, quint16 devicePort, quint16 listenPort = testenv::freeTcpPort())
+    Relay(QObject *context, quint16 devicePort, quint16 listenPort = testenv::freeTcpPort(),
+          std::size_t queueLimit = FLVServer::kDefaultQueueLimit)
         : listenPort(listenPort), server("phone-1", devicePort, listenPort)
     {
+        server.setQueueLimit(queueLimit);
         QObject::connect(
             &server, &FLVServer::stateChange, context,
             [this](const QString &serial, int code) {
@@ -59,8 +63,11 @@ class TestFlvServer : public QObject
 private slots:
     void streams_data();
     void streams();
+    void pausingBroadcaster_data();
+    void pausingBroadcaster();
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
+    void secondBroadcasterRefused();
     void tunnelClosingAtOnceIsRetried();
     void silentDeviceEndsWithoutRetry();
     void nothingListeningOnDevicePort();
@@ -70,9 +77,9 @@ private slots:
 };
 
 // What ends the stream: the phone side closing, a stop request once the tags but the last are
-// in, the broadcaster going away or no longer reading, or the stream itself (the phone side
-// stays open).
-enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, BroadcasterStalls, Itself };
+// in, the broadcaster going away (while the phone sends, or while it is silent), or the stream
+// itself (the phone side stays open).
+enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, BroadcasterLeavesSilentPhone, Itself };
 Q_DECLARE_METATYPE(Ending)
 
 void TestFlvServer::streams_data()
@@ -92,9 +99,9 @@ void TestFlvServer::streams_data()
         << start + inter << 0 << Ending::Stop << QList<int>{0, 2, 6, 7} << QByteArray("MCKPE");
     QTest::newRow("broadcaster leaves") << start << 0 << Ending::BroadcasterLeaves << QList<int>{0, 2, 6, 5, 7}
                                         << QByteArray();
-    // Its bytes must not pile up in the relay: the send that cannot get through in time ends it.
-    QTest::newRow("broadcaster stops reading") << start << 0 << Ending::BroadcasterStalls
-                                               << QList<int>{0, 2, 6, 5, 7} << QByteArray();
+    // Waiting for the phone, the relay still sees its broadcaster go.
+    QTest::newRow("broadcaster leaves while the phone is silent")
+        << start << 0 << Ending::BroadcasterLeavesSilentPhone << QList<int>{0, 2, 6, 5, 7} << QByteArray();
     QTest::newRow("headers arrive in pieces") << start + inter << 5 << Ending::PhoneCloses << closed
                                               << QByteArray("MCKPE");
     QTest::newRow("frame before configuration dropped")
@@ -112,6 +119,12 @@ void TestFlvServer::streams_data()
         << 0 << Ending::PhoneCloses << closed << QByteArray("MCKPCKE");
     QTest::newRow("negative payload size") << start + be32(0) + be32(0) + be32(0xFFFFFFFF) << 0 << Ending::Itself
                                            << closed << QByteArray("MCKE");
+    // The rows below hold the last 100 payload bytes back: 3000 ms after its header, a
+    // payload that is still short fails the read.
+    QTest::newRow("payload completes in time") << start + inter << 0 << Ending::PhoneCloses << closed
+                                               << QByteArray("MCKPE");
+    QTest::newRow("payload completes after the deadline") << start + inter << 0 << Ending::Itself << closed
+                                                          << QByteArray("MCKE");
     QTest::newRow("empty payload") << start + packet(0, QByteArray()) << 0 << Ending::Itself << closed
                                    << QByteArray("MCKE");
 }
@@ -128,13 +141,12 @@ void TestFlvServer::streams()
     phone.setScript(script, ending == Ending::PhoneCloses ? FakeCaptureServer::After::Close
                                                           : FakeCaptureServer::After::StayOpen,
                     pieceSize);
+    const QByteArray row = QTest::currentDataTag();
+    if (row.startsWith("payload completes"))
+        phone.setLateTail(100, row.endsWith("in time") ? 1500 : 3500);
     if (ending == Ending::BroadcasterLeaves)
         phone.setRepeat(packet(0, framePayload(0x41, 2000)), 5);
-    if (ending == Ending::BroadcasterStalls)
-        phone.setRepeat(packet(0, framePayload(0x41, 50000)), 5);
     Relay relay(this, phone.port());
-    if (ending == Ending::BroadcasterStalls)
-        relay.broadcaster.setReadBufferSize(4096); // Qt stops reading the socket when it is full
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
 
     bool ok = false;
@@ -143,19 +155,12 @@ void TestFlvServer::streams()
         QVERIFY(sent.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(tagLetters(relay.tags(&ok)), tags.chopped(1), 10000);
         relay.server.requestStop();
-    } else if (ending == Ending::BroadcasterLeaves) {
+    } else if (ending == Ending::BroadcasterLeaves || ending == Ending::BroadcasterLeavesSilentPhone) {
         QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
         relay.broadcaster.abort();
     }
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 30000);
     QVERIFY(relay.server.wait(5000));
-    if (ending == Ending::BroadcasterStalls) {
-        // What did get through is a stream of whole tags, perhaps with the last one cut.
-        relay.broadcaster.setReadBufferSize(0);
-        QTRY_VERIFY_WITH_TIMEOUT(relay.broadcaster.state() == QAbstractSocket::UnconnectedState, 10000);
-        QVERIFY(tagLetters(relay.tags(&ok)).startsWith("MCKPP"));
-        QVERIFY(ok);
-    }
     for (const QString &serial : qAsConst(relay.serials))
         QCOMPARE(serial, QStringLiteral("phone-1"));
     if (tags.isEmpty())
@@ -165,6 +170,60 @@ void TestFlvServer::streams()
     QVERIFY(ok);
     // The listen port goes with the relay.
     QVERIFY(!testenv::tcpListening(relay.listenPort));
+}
+
+void TestFlvServer::pausingBroadcaster_data()
+{
+    QTest::addColumn<int>("queueLimit");
+    QTest::addColumn<int>("pauseBytes"); // what the phone sends while the broadcaster reads nothing
+    QTest::addColumn<QString>("tags");   // pattern of the tags the broadcaster gets
+    QTest::addColumn<bool>("resetAsked");
+
+    // Far more than the socket buffers hold; the relay queues it all and loses nothing.
+    QTest::newRow("pause within the queue limit") << 64 << 24 << "^MCKP+E$" << false;
+    // Past the limit frames are dropped; once the queue has drained the phone is asked for a
+    // key frame, and the stream resumes with its configuration and that key frame.
+    QTest::newRow("pause past the queue limit") << 2 << 24 << "^MCKP+CKP+E$" << true;
+}
+
+void TestFlvServer::pausingBroadcaster()
+{
+    QFETCH(int, queueLimit);
+    QFETCH(int, pauseBytes);
+    QFETCH(QString, tags);
+    QFETCH(bool, resetAsked);
+
+    const QByteArray frame = packet(0, framePayload(0x41, 50000));
+    FakeCaptureServer phone;
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    phone.setRepeat(frame, 2);
+    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
+    Relay relay(this, phone.port(), testenv::freeTcpPort(), std::size_t(queueLimit) * 1024 * 1024);
+    SlowReader broadcaster;
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+    QVERIFY(broadcaster.connectTo(relay.listenPort));
+    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+
+    broadcaster.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() >= pauseBytes * 1024 * 1024, 30000);
+    broadcaster.resume();
+    if (resetAsked)
+        QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
+    // A few more frames after the pause, then the phone hangs up.
+    const int sentBefore = phone.repeatsSent();
+    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() >= sentBefore + 20, 10000);
+    phone.stopRepeat();
+    phone.closeVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 4, 7}), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(broadcaster.received().endsWith(kEndTag), 10000);
+    bool ok = false;
+    const QByteArray letters = tagLetters(parseFlv(broadcaster.received(), &ok));
+    QVERIFY(ok);
+    QVERIFY2(QRegularExpression(tags).match(QString::fromLatin1(letters)).hasMatch(), letters.right(200).constData());
+    if (!resetAsked) {
+        QCOMPARE(letters.count('P'), phone.repeatsSent());
+        QCOMPARE(phone.controlReceived(), QByteArray());
+    }
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
@@ -178,7 +237,8 @@ void TestFlvServer::deviceHeaderMissing_data()
     QTest::newRow("header cut short, then silent") << deviceHeader().left(76) << false;
 }
 
-// The broadcaster gets the end tag and nothing else.
+// Without a device header no stream begins: the broadcaster gets no bytes at all (an end tag
+// without a file header would not be FLV), and its connection is closed.
 void TestFlvServer::deviceHeaderMissing()
 {
     QFETCH(QByteArray, script);
@@ -189,7 +249,30 @@ void TestFlvServer::deviceHeaderMissing()
     Relay relay(this, phone.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 3, 7}), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(relay.received(), kEndTag, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.broadcaster.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(relay.received(), QByteArray());
+}
+
+// While one broadcaster is served, another is refused at once, not left waiting; the first
+// one's stream goes on.
+void TestFlvServer::secondBroadcasterRefused()
+{
+    FakeCaptureServer phone;
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    phone.setRepeat(packet(0, framePayload(0x41, 500)), 10);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, relay.listenPort);
+    QVERIFY(!second.waitForConnected(5000));
+    QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+
+    const int before = relay.received().size();
+    QTRY_VERIFY_WITH_TIMEOUT(relay.received().size() > before, 5000);
+    relay.server.requestStop();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 7}), 5000);
 }
 
 void TestFlvServer::tunnelClosingAtOnceIsRetried()

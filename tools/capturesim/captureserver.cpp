@@ -22,6 +22,7 @@ constexpr qint64 kHighWater = 4 * 1024 * 1024;
 // Larger than any relay's 2 MiB receive buffer.
 constexpr int kOversizedPayload = 0x200000 + 0x80000;
 constexpr int kGarbageBytes = 4096;
+constexpr char kResetVideo = 17;
 constexpr int kShortHeaderBytes = 40;
 constexpr int kSplitGapMs = 2;
 constexpr int kDeviceHeaderPieceGapMs = 30;
@@ -92,9 +93,9 @@ void CaptureServer::serveConnection(QIODevice *connection)
         connection->deleteLater();
         return;
     }
-    // The client never sends video data and its control messages are of no interest here.
-    connect(connection, &QIODevice::readyRead, connection, [connection] { connection->readAll(); });
     if (!m_video) {
+        // The client never sends video data.
+        connect(connection, &QIODevice::readyRead, connection, [connection] { connection->readAll(); });
         // The session ends with the video connection: closed by the client, or by us once
         // everything queued has gone out.
         if (auto *socket = qobject_cast<QAbstractSocket *>(connection)) {
@@ -116,7 +117,29 @@ void CaptureServer::serveConnection(QIODevice *connection)
         return;
     }
     m_control = connection;
+    connect(connection, &QIODevice::readyRead, this, &CaptureServer::onControlBytes);
     startStream();
+}
+
+void CaptureServer::onControlBytes()
+{
+    // RESET_VIDEO is the one message a relay sends; the other control messages (input
+    // events, clipboard) carry no meaning for a simulated screen and are dropped unparsed.
+    const QByteArray bytes = m_control->readAll();
+    if (bytes.contains(char(kResetVideo)))
+        resetVideo();
+}
+
+void CaptureServer::resetVideo()
+{
+    if (!m_streaming || m_packets.isEmpty())
+        return;
+    // A new encoding session: its configuration goes out even when unchanged, then the
+    // clip's first key frame. Times and pacing go on.
+    m_index = 0;
+    m_lastConfig.clear();
+    emit videoReset();
+    pump();
 }
 
 CaptureFault CaptureServer::faultFromName(const QString &name, bool *ok)

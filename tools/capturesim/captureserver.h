@@ -2,7 +2,9 @@
 // Stands in for the phone's scrcpy 3.0.2 capture server in forward-tunnel mode with audio off
 // and control on: accepts the video connection (and writes the leading byte), then the control
 // connection, then writes the 64-byte device name, the 12-byte codec block and the packets of
-// a clip, each behind its 12-byte header. Faults can be injected on demand.
+// a clip, each behind its 12-byte header. On the control connection it understands
+// RESET_VIDEO (a single byte, 17): the clip starts over with its configuration packet and key
+// frame, as the phone's encoder restarts. Faults can be injected on demand.
 //
 // Ownership and threads: the server lives on one thread with an event loop and does all its
 // work there; it owns the connections it serves. It serves one client session and emits
@@ -66,9 +68,13 @@ public:
 
 signals:
     void finished();
+    // A RESET_VIDEO message arrived and the clip starts over.
+    void videoReset();
 
 private:
     void startStream();
+    void onControlBytes();
+    void resetVideo();
     void writeHeaders();
     void pump();
     void sendPacket();

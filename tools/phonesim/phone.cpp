@@ -10,6 +10,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <utility>
+
+namespace {
+// How soon a phone shows up again after its adb server restarted.
+constexpr int kReannounceMs = 1000;
+} // namespace
+
 Phone::Phone(const PhoneConfig &config, QObject *parent)
     : QObject(parent), m_config(config), m_port(config.port), m_usbServer(new QTcpServer(this)),
       m_wifiServer(new QTcpServer(this)), m_clips(new ClipCache(this))
@@ -18,6 +26,7 @@ Phone::Phone(const PhoneConfig &config, QObject *parent)
     connect(m_wifiServer, &QTcpServer::newConnection, this, [this] { accept(m_wifiServer, true); });
     m_disappearTimer.setSingleShot(true);
     connect(&m_disappearTimer, &QTimer::timeout, this, &Phone::disappear);
+    connect(&m_announceTimer, &QTimer::timeout, this, &Phone::reannounceIfUnseen);
 }
 
 Phone::~Phone()
@@ -42,7 +51,7 @@ bool Phone::start(QString *error)
                   .arg(m_config.serial, m_config.model)
                   .arg(m_port)
                   .arg(emulatorSerial()));
-    announce();
+    startAnnouncing();
     if (m_config.disappearAfterMs >= 0)
         m_disappearTimer.start(m_config.disappearAfterMs);
     return true;
@@ -51,6 +60,7 @@ bool Phone::start(QString *error)
 void Phone::disappear()
 {
     m_disappearTimer.stop();
+    m_announceTimer.stop();
     m_usbServer->close();
     stopWifi();
     const auto transports = std::exchange(m_usbTransports, {});
@@ -156,10 +166,28 @@ void Phone::accept(QTcpServer *server, bool wifi)
     }
 }
 
-void Phone::announce()
+void Phone::startAnnouncing()
 {
     if (m_config.adbServerPort == 0)
         return;
+    m_noServerNoted = false;
+    announce();
+    m_announceTimer.start(kReannounceMs);
+}
+
+// An adb server that knows the phone keeps a transport to it; with none, the server has
+// restarted, died or never got the first announcement.
+void Phone::reannounceIfUnseen()
+{
+    m_usbTransports.erase(std::remove_if(m_usbTransports.begin(), m_usbTransports.end(),
+                                         [](const QPointer<AdbTransport> &transport) { return transport.isNull(); }),
+                          m_usbTransports.end());
+    if (m_usbTransports.isEmpty())
+        announce();
+}
+
+void Phone::announce()
+{
     // The request an emulator sends when it starts: the server then connects to our port.
     auto *socket = new QTcpSocket(this);
     const QByteArray request = QByteArrayLiteral("host:emulator:") + QByteArray::number(m_port);
@@ -167,8 +195,10 @@ void Phone::announce()
         socket->write(QByteArray::number(request.size(), 16).rightJustified(4, '0') + request);
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::connected, this, [this] { m_noServerNoted = false; });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
+        // Said once per absence, not at every retry.
+        if (error != QAbstractSocket::RemoteHostClosedError && !std::exchange(m_noServerNoted, true))
             emit note(QStringLiteral("%1: no adb server on port %2 (%3)")
                           .arg(m_config.serial)
                           .arg(m_config.adbServerPort)

@@ -66,6 +66,8 @@ signals:
 private:
     void accept(QTcpServer *server, bool wifi);
     void announce();
+    void startAnnouncing();
+    void reannounceIfUnseen();
     AdbService *openService(const QByteArray &destination);
 
     PhoneConfig m_config;
@@ -79,4 +81,8 @@ private:
     QHash<QString, quint16> m_sockets;
     ClipCache *m_clips;
     QTimer m_disappearTimer;
+    // Brings the phone back to an adb server that restarted (or was not there yet), as
+    // replugging a real phone does.
+    QTimer m_announceTimer;
+    bool m_noServerNoted = false;
 };

@@ -1,6 +1,7 @@
-// tavimo-relay <serial> <listen-port> <device-port>
+// tavimo-relay [--queue-limit <bytes>] <serial> <listen-port> <device-port>
 // Runs one relay through FlvUtils and prints every state code as a line of its own on
 // stdout. SIGINT and SIGTERM stop the relay; the program ends when the relay has ended.
+#include "relay/flvserver.h"
 #include "relay/flvutils.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,18 @@ int port(const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // The queue limit is for trying a pausing broadcaster without waiting for 64 MiB.
+    qulonglong queueLimit = FLVServer::kDefaultQueueLimit;
+    bool limitOk = true;
+    if (args.size() > 2 && args[1] == QLatin1String("--queue-limit")) {
+        queueLimit = args[2].toULongLong(&limitOk);
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     const int listenPort = args.size() == 4 ? port(args[2]) : 0;
     const int devicePort = args.size() == 4 ? port(args[3]) : 0;
-    if (args.size() != 4 || args[1].isEmpty() || listenPort == 0 || devicePort == 0) {
-        std::fprintf(stderr, "usage: tavimo-relay <serial> <listen-port> <device-port>\n");
+    if (args.size() != 4 || args[1].isEmpty() || listenPort == 0 || devicePort == 0 || !limitOk || queueLimit == 0) {
+        std::fprintf(stderr, "usage: tavimo-relay [--queue-limit <bytes>] <serial> <listen-port> <device-port>\n");
         return 2;
     }
     const QString serial = args[1];
@@ -49,6 +57,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     FlvUtils flvUtils;
+    flvUtils.setRelayQueueLimit(std::size_t(queueLimit));
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &flvUtils, [&] {
         char byte;

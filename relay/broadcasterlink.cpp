@@ -1,0 +1,43 @@
+#include "relay/broadcasterlink.h"
+
+bool BroadcasterLink::offer(const std::uint8_t *data, std::size_t length)
+{
+    if (gone_)
+        return false;
+    std::size_t taken = 0;
+    if (queue_.empty()) {
+        const long long sent = socket_.send(data, length);
+        if (sent < 0) {
+            gone_ = true;
+            return false;
+        }
+        taken = std::size_t(sent);
+        sent_ += taken;
+    }
+    queue_.append(data + taken, length - taken);
+    return true;
+}
+
+bool BroadcasterLink::flush()
+{
+    while (!gone_ && !queue_.empty()) {
+        const SendQueue::Run run = queue_.front();
+        const long long sent = socket_.send(run.data, run.length);
+        if (sent < 0) {
+            gone_ = true;
+            break;
+        }
+        queue_.pop(std::size_t(sent));
+        sent_ += std::uint64_t(sent);
+        if (std::size_t(sent) < run.length)
+            break;
+    }
+    return !gone_;
+}
+
+bool BroadcasterLink::readInput()
+{
+    if (!gone_ && socket_.discardInput() == StreamSocket::Status::Closed)
+        gone_ = true;
+    return !gone_;
+}
