@@ -74,7 +74,10 @@ Window {
     maximumHeight: height
     visible: false
 
-    onVisibleChanged: bitRateInput.dropFocus()
+    onVisibleChanged: {
+        bitRateInput.dropFocus();
+        popup.close();
+    }
     onClosing: function(close) {
         close.accepted = false;
         root.closeDialog();

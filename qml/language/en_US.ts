@@ -87,7 +87,27 @@
     </message>
 </context>
 <context>
-    <name>UpdateDialog</name>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>OK</source>
         <translation type="unfinished"></translation>
@@ -97,23 +117,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Update</source>
+        <source>Checking</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>DialogTitleBar</name>
     <message>
-        <source>Checking for updates, please wait.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You are using the latest version: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Detected a new version update. New version: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tavimo</source>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

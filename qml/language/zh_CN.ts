@@ -87,7 +87,27 @@
     </message>
 </context>
 <context>
-    <name>UpdateDialog</name>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation>Tavimo</translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation>发现新版本：%1</translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation>您正在使用最新版本：%1</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation>检测更新，请稍后。</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
     <message>
         <source>OK</source>
         <translation>确定</translation>
@@ -97,24 +117,15 @@
         <translation>取消</translation>
     </message>
     <message>
-        <source>Update</source>
-        <translation>更新</translation>
+        <source>Checking</source>
+        <translation>检测中</translation>
     </message>
+</context>
+<context>
+    <name>DialogTitleBar</name>
     <message>
-        <source>Checking for updates, please wait.</source>
-        <translation>检测更新，请稍后。</translation>
-    </message>
-    <message>
-        <source>You are using the latest version: %1</source>
-        <translation>您正在使用最新版本：%1</translation>
-    </message>
-    <message>
-        <source>Detected a new version update. New version: %1</source>
-        <translation>发现新版本：%1</translation>
-    </message>
-    <message>
-        <source>Tavimo</source>
-        <translation>Tavimo</translation>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
