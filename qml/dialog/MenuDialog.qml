@@ -96,7 +96,9 @@ Window {
 
             Repeater {
                 id: list
-                model: root.entries
+                // A count, not the texts: a change of language then renames the entries
+                // in place instead of building new ones.
+                model: root.entries.length
 
                 Item {
                     readonly property real textWidth: label.implicitWidth
@@ -122,7 +124,7 @@ Window {
                         groupName: "main_window_menu_dialog_bg"
                         enableMouse: !parent.isLine
                         Accessible.role: Accessible.Button
-                        Accessible.name: modelData
+                        Accessible.name: root.entries[index]
                         onClicked: {
                             root.hideMenu()
                             root.menuItemClick(index)
@@ -133,7 +135,7 @@ Window {
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             groupName: "style_dark_14_semibold"
-                            text: modelData
+                            text: root.entries[index]
                             Accessible.ignored: true
                         }
                     }

@@ -6,8 +6,6 @@ import "../widget"
 XRectangle {
     id: root
 
-    signal clicked()
-
     function show(transparent) {
         groupName = transparent === false ? "main_window_cover" : "main_window_transparent_cover"
         visible = true

@@ -28,15 +28,13 @@ class ShellFromOutside(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = atspi.Session()
+        # Runs also when the set-up fails half way, so nothing outlives the test.
+        cls.addClassCleanup(cls.session.close)
         cls.session.start()
         env = dict(os.environ, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
         env.pop("QT_QPA_PLATFORM", None)
         cls.program = cls.session.launch([PROGRAM], env=env)
         cls.app = cls.session.find_app("Tavimo", timeout=30)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def setUp(self):
         self.assertIsNone(self.program.poll(), "the program is running")

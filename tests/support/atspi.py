@@ -71,7 +71,12 @@ class Session:
         a11y_address = wait_until(self._a11y_bus_address, what="the accessibility bus")
         self._spawn(["/usr/libexec/at-spi2-registryd"])
         # Qt reads the address from the root window; without it a window built before Qt has
-        # found the bus is never registered.
+        # found the bus is never registered. An X server resets when its last client leaves,
+        # which clears the root window, so one client stays connected for the session: it
+        # prints the property's state once it is connected.
+        watcher = self._spawn(["xprop", "-root", "-spy", "AT_SPI_BUS"], stdout=subprocess.PIPE)
+        if not watcher.stdout.readline():
+            raise RuntimeError("cannot connect to the X display")
         subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", a11y_address],
                        check=True)
         import pyatspi  # noqa: E402  connects to the bus named in the environment above

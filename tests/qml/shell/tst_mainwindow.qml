@@ -83,7 +83,7 @@ TestCase {
         var menu = part("menuDialog")
         win.openMainMenu()
         tryVerify(function() { return menu.visible }, 3000)
-        var line = findChild(menu, "menuSeparator")
+        var line = findChild(menu.contentItem, "menuSeparator")
         verify(line && line.visible && line.height === 1)
         mouseClick(line, line.width / 2, 0)
         verify(menu.visible, "the separator does not choose anything")
