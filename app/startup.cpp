@@ -9,6 +9,7 @@
 #include "config/configagent.h"
 #include "platform/instancelock.h"
 #include "relay/flvutils.h"
+#include "theme/toou2d.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -64,6 +65,8 @@ int tavimoMain(int argc, char *argv[])
     const QString language = chooseLanguage(configAgent);
     qDebug().noquote() << "Loading Language: " + language;
     languageTranslator.loadLanguage(language);
+
+    registerToou2D();
 
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);
