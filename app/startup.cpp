@@ -10,6 +10,7 @@
 #include "platform/instancelock.h"
 #include "relay/flvutils.h"
 #include "theme/toou2d.h"
+#include "update/checkupdate.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -55,6 +56,8 @@ int tavimoMain(int argc, char *argv[])
     // The services the documents use are made before the engine, so that no document can
     // outlive them while the engine tears down.
     Utils utils;
+    // Its destructor waits for a running read of the update description.
+    CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
 
@@ -72,6 +75,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
+    context->setContextProperty(QStringLiteral("checkUpdate"), &checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
