@@ -63,7 +63,7 @@ Window {
         menuDialog.y = main_window.y + origin.y
         menuDialog.showDialog()
     }
-    function checkUpdateStart() {}
+    function checkUpdateStart() { updateFlow.checkUpdateStart() }
 
     onExitClick: exitApp()
     // The system frame's close button ends the program the same way as the top bar's.
@@ -204,6 +204,7 @@ Window {
         mainWindow: main_window
         messageBox: messageBox
         aboutDialog: aboutDialog
+        updateDialog: appUpdateDialog
     }
 
     MessageBox {
@@ -217,6 +218,17 @@ Window {
         version: main_window.gAppVersion
         webAddress: Links.webAddress
         onLinkClicked: main_window.openUrlExternally(Links.webAddress)
+    }
+
+    AppUpdateDialog {
+        id: appUpdateDialog
+        objectName: "appUpdateDialog"
+        onGotoNewVersionUrl: main_window.openUrlExternally(url)
+    }
+
+    UpdateFlow {
+        id: updateFlow
+        dialog: appUpdateDialog
     }
 
     Component.onCompleted: {
