@@ -2,6 +2,8 @@
 
 #include "testenv.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,10 +69,7 @@ QString QmlTestSupport::readFile(const QString &path) const { return QString::fr
 bool QmlTestSupport::logContains(const QString &text) const
 {
     const QMutexLocker lock(&logMutex);
-    for (const QString &line : logLines)
-        if (line.contains(text))
-            return true;
-    return false;
+    return std::any_of(logLines.cbegin(), logLines.cend(), [&text](const QString &line) { return line.contains(text); });
 }
 
 void QmlTestSupport::clearLog()
