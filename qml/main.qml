@@ -130,6 +130,7 @@ Window {
 
         XRectangle {
             id: mainWindowCtx
+            objectName: "mainWindowCtx"
             width: 800 - 2 * 16
             height: 480 - 40 - 16
             anchors.top: topBar.bottom
@@ -144,10 +145,18 @@ Window {
                 initialItem: PlaceholderPage {}
             }
 
-            ParallelAnimation {
+            // Fades the content out towards the first page and back in again, so the
+            // window is never left without its content.
+            SequentialAnimation {
                 id: pageFadeOut
-                NumberAnimation { target: mainWindowCtx; property: "opacity"; from: 1; to: 0; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
-                NumberAnimation { target: mainWindowCtx; property: "scale"; from: 1; to: 0.8; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                ParallelAnimation {
+                    NumberAnimation { target: mainWindowCtx; property: "opacity"; from: 1; to: 0; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                    NumberAnimation { target: mainWindowCtx; property: "scale"; from: 1; to: 0.8; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                }
+                ParallelAnimation {
+                    NumberAnimation { target: mainWindowCtx; property: "opacity"; to: 1; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                    NumberAnimation { target: mainWindowCtx; property: "scale"; to: 1; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                }
             }
         }
 
@@ -234,13 +243,10 @@ Window {
     Component.onCompleted: {
         console.log("App Version:", gAppVersion)
         windowAnimation.open()
-        shadowWidth = Shell.shadowWidth(isWinOS, "")
-        if (isWinOS) {
-            var stored = configAgent.getConfig("shadowWidth", "")
-            if (stored !== "") {
-                shadowWidth = Shell.shadowWidth(isWinOS, stored)
-                console.log("set shadowWidth:", stored, shadowWidth)
-            }
+        var storedShadow = isWinOS ? configAgent.getConfig("shadowWidth", "") : ""
+        if (storedShadow !== "") {
+            shadowWidth = Shell.shadowWidth(isWinOS, storedShadow)
+            console.log("set shadowWidth:", storedShadow, shadowWidth)
         }
         console.log("screenCapturePath:", utils.screenCaptureDir("capture"))
     }

@@ -148,19 +148,29 @@ TestCase {
         verify(!dialogA.visible)
     }
 
-    function test_popPage() {
+    function test_pageStack() {
         var stack = part("mainStackview")
         var first = stack.currentItem
         compare(stack.depth, 1)
         win.popPage()
-        compare(stack.depth, 1, "the first page stays")
+        compare(stack.depth, 1, "popPage keeps the first page")
         compare(stack.currentItem, first)
 
         stack.push(extraPage)
         compare(stack.depth, 2)
         win.popPage()
-        compare(stack.depth, 1, "a second page is popped")
+        compare(stack.depth, 1, "popPage pops a second page")
         tryVerify(function() { return !stack.busy }, 3000)
+        compare(stack.currentItem, first)
+
+        stack.push(extraPage)
+        stack.push(extraPage)
+        var content = part("mainWindowCtx")
+        win.backHome()
+        compare(stack.depth, 1, "backHome returns to the first page")
+        tryVerify(function() { return content.opacity < 0.5 }, 3000, "content fades out")
+        tryVerify(function() { return content.opacity === 1 && content.scale === 1 }, 3000,
+                  "content comes back")
         compare(stack.currentItem, first)
     }
 }
