@@ -13,7 +13,42 @@
     </message>
 </context>
 <context>
-    <name>DialogFrame</name>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
         <translation type="unfinished"></translation>
@@ -69,6 +104,49 @@
     </message>
     <message>
         <source>This version does not list phones or start streams yet. The menu above already offers settings, language, update check and about.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>General Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bit Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please input 1-100.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max 100</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max FPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

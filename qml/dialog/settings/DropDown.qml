@@ -15,8 +15,10 @@ XRectangle {
     height: 32
     radius: 8
     groupName: active ? "dropdown_border_color_active" : "dropdown_border_color"
+    border.width: 1
     enableMouse: false
 
+    Accessible.ignored: false
     Accessible.role: Accessible.ComboBox
     Accessible.name: accessibleName
     Accessible.description: text
