@@ -214,6 +214,7 @@ Window {
         messageBox: messageBox
         aboutDialog: aboutDialog
         updateDialog: appUpdateDialog
+        settingsDialog: generalSettingDialog
     }
 
     MessageBox {
@@ -227,6 +228,11 @@ Window {
         version: main_window.gAppVersion
         webAddress: Links.webAddress
         onLinkClicked: main_window.openUrlExternally(Links.webAddress)
+    }
+
+    SettingsDialog {
+        id: generalSettingDialog
+        objectName: "generalSettingDialog"
     }
 
     AppUpdateDialog {

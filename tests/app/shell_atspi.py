@@ -66,7 +66,14 @@ class ShellFromOutside(unittest.TestCase):
         self.session.press(self.session.find(self.app, "push button", "OK"))
         self.session.gone(self.app, "push button", "OK")
 
-    def test_4_update_check_without_address(self):
+    def test_4_settings(self):
+        self.open_menu()
+        self.session.press(self.session.find(self.app, "push button", "Settings"))
+        self.session.find(self.app, "frame", "General Settings")
+        self.session.press(self.session.find(self.app, "push button", "Cancel"))
+        self.session.gone(self.app, "frame", "General Settings")
+
+    def test_5_update_check_without_address(self):
         self.open_menu()
         self.session.press(self.session.find(self.app, "push button", "Check for Updates"))
         self.session.find(self.app, "label", "You are using the latest version: V2.2.4")
@@ -74,7 +81,7 @@ class ShellFromOutside(unittest.TestCase):
         self.session.gone(self.app, "label", "You are using the latest version: V2.2.4")
 
     # Last: on Linux the about box is left to the system frame to close.
-    def test_5_about_box(self):
+    def test_6_about_box(self):
         self.open_menu()
         self.session.press(self.session.find(self.app, "push button", "About"))
         self.session.find(self.app, "label", "V2.2.4")
