@@ -7,6 +7,7 @@
         session.press(menu)
         session.find(app, "push button", "Settings")
 
+One session per process: the accessibility library stays bound to the first session's bus.
 Needs an X display (xvfb-run) and the Debian packages at-spi2-core, dbus-x11,
 python3-pyatspi and x11-utils. Every process the session starts is ended when it closes.
 Every lookup polls with a deadline and raises TimeoutError with what it saw.
