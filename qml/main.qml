@@ -30,8 +30,11 @@ Window {
 
     width: 800 + 2 * shadowWidth
     height: 480 + 2 * shadowWidth
+    // The layout has one size; a larger window would only show empty margins around it.
     minimumWidth: width
     minimumHeight: height
+    maximumWidth: width
+    maximumHeight: height
     visible: false
     color: "transparent"
     title: mainTitle
@@ -58,6 +61,7 @@ Window {
     }
     function openMainMenu() {
         mainCover.show(true)
+        menuDialog.loadingData()
         var origin = Shell.menuOrigin(isWinOS, mainWindowBg.x + topBar.menuButtonRight, menuDialog.width)
         menuDialog.x = main_window.x + origin.x
         menuDialog.y = main_window.y + origin.y

@@ -13,6 +13,7 @@ TestCase {
     Window { id: dialogA; width: 300; height: 200; title: "A" }
     Window { id: dialogB; width: 320; height: 180; title: "B" }
     Component { id: extraPage; Item {} }
+    SignalSpy { id: boxSpy }
 
     function part(name) {
         var found = findChild(win, name)
@@ -146,6 +147,39 @@ TestCase {
         verify(!part("mainCover").visible)
         win.closeDialog(dialogA)
         verify(!dialogA.visible)
+    }
+
+    function test_messageBoxWaysOut_data() {
+        return [
+            { tag: "left button", way: "left", signal: "leftButtonClick" },
+            { tag: "right button", way: "right", signal: "rightButtonClick" },
+            { tag: "system close request", way: "system", signal: "closeButtonClick" }
+        ]
+    }
+    function test_messageBoxWaysOut(row) {
+        var box = part("messageBox")
+        box.title = "Question"
+        box.tips = "Go on?"
+        box.leftButton.buttonText = "No"
+        box.leftButton.minorButton = true
+        box.rightButton.buttonText = "Yes"
+        boxSpy.clear()
+        boxSpy.target = box
+        boxSpy.signalName = row.signal
+        win.showDialog(box)
+        tryVerify(function() { return box.visible }, 3000)
+        // Clicks reach the box once its window has been drawn.
+        waitForRendering(box.contentItem)
+        verify(box.leftButton.visible && box.rightButton.visible)
+        if (row.way === "left")
+            mouseClick(box.leftButton)
+        else if (row.way === "right")
+            mouseClick(box.rightButton)
+        else
+            box.close()
+        compare(boxSpy.count, 1)
+        tryVerify(function() { return !box.visible }, 3000, "every way out closes the box")
+        verify(!box.leftButton.minorButton, "a hidden box drops the minor style")
     }
 
     function test_pageStack() {
