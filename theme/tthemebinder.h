@@ -41,7 +41,8 @@ public:
     QQmlListProperty<QObject> data();
 
     // Writes the theme's values for the current class, group and state, here and in the
-    // nested binders.
+    // nested binders. A new class or group applies at once, a new state at once or, with
+    // stateAsynchronous, on the next pass of the event loop.
     Q_INVOKABLE void initialize();
 
     void classBegin() override {}
