@@ -13,6 +13,7 @@ python3-pyatspi and x11-utils. Every process the session starts is ended when it
 Every lookup polls with a deadline and raises TimeoutError with what it saw.
 """
 
+import ctypes
 import os
 import re
 import signal
@@ -21,6 +22,13 @@ import time
 
 DEFAULT_TIMEOUT = 20.0
 _POLL = 0.1
+
+
+def _die_with_parent():
+    """Runs in each child before it starts: the kernel ends it when this process ends, also
+    when this process is killed before it can close its session."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
@@ -75,13 +83,21 @@ class Session:
         # found the bus is never registered. An X server resets when its last client leaves,
         # which clears the root window, so one client stays connected for the session: it
         # prints the property's state once it is connected.
-        watcher = self._spawn(["xprop", "-root", "-spy", "AT_SPI_BUS"], stdout=subprocess.PIPE)
-        if not watcher.stdout.readline():
-            raise RuntimeError("cannot connect to the X display")
+        wait_until(self._watch_root_window, what=f"a connection to the X display {os.environ['DISPLAY']}")
         subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", a11y_address],
                        check=True)
         import pyatspi  # noqa: E402  connects to the bus named in the environment above
         self._pyatspi = pyatspi
+
+    def _watch_root_window(self):
+        """Starts the client that stays connected; false when it could not connect."""
+        watcher = self._spawn(["xprop", "-root", "-spy", "AT_SPI_BUS"], stdout=subprocess.PIPE)
+        if watcher.stdout.readline():
+            return True
+        watcher.wait()
+        watcher.stdout.close()
+        self._processes.remove(watcher)
+        return False
 
     @staticmethod
     def _a11y_bus_address():
@@ -94,7 +110,7 @@ class Session:
     def _spawn(self, argv, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, **kwargs)
+        process = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
         self._processes.append(process)
         return process
 
