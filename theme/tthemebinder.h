@@ -9,6 +9,8 @@
 // aliases of the widget's own properties) are the keys it binds; with a target, the keys the
 // theme holds for it are written to the target too. A nested binder takes class, group and
 // state from its parent binder and reads its keys under "<childName>." (e.g. "border.color").
+// A theme value replaces whatever the document bound to that property; keys the theme lacks
+// leave the property alone.
 // Lives on the GUI thread; child binders are owned by their parent binder through QObject.
 class TThemeBinder : public QObject, public QQmlParserStatus
 {

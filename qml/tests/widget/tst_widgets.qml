@@ -20,6 +20,7 @@ Item {
     XText { id: text; y: 60; text: "Tavimo 常规设置" }
     XInputBox { id: input; y: 100; width: 220 }
     XStackView { id: stack; x: 300; y: 100; width: 200; height: 200 }
+    XRoundImage { id: roundImage; x: 520; y: 60; width: 40; height: 40 }
     Item { id: away; x: 600; y: 440; width: 20; height: 20 }
 
     Component { id: page; Rectangle { color: "#ddffe3" } }
@@ -30,6 +31,8 @@ Item {
     SignalSpy { id: buttonClicked; target: button; signalName: "clicked" }
     SignalSpy { id: imageButtonClicked; target: imageButton; signalName: "clicked" }
     SignalSpy { id: checkboxClicked; target: checkbox; signalName: "clicked" }
+    SignalSpy { id: imageReady; target: roundImage; signalName: "imageReady" }
+    SignalSpy { id: imageError; target: roundImage; signalName: "imageError" }
 
     TestCase {
         name: "widgets"
@@ -58,9 +61,9 @@ Item {
         }
 
         function init() {
+            leave();
             rectClicked.clear(); rectEntered.clear(); rectExited.clear();
             buttonClicked.clear(); imageButtonClicked.clear(); checkboxClicked.clear();
-            leave();
         }
 
         function test_rectangle_mouse_states() {
@@ -88,7 +91,9 @@ Item {
             click(rect, 10, 10);
             compare(rectClicked.count, 0);
             rect.enabled = true;
-            compare(String(rect.color), "#37d473");
+            // Enabled again under the pointer, it finds itself hovered.
+            tryCompare(rect, "state", "hover", 1000);
+            compare(String(rect.color), "#5ae286");
         }
 
         function test_rectangle_without_mouse_ignores_it() {
@@ -301,6 +306,27 @@ Item {
         function test_corner_selection(data) {
             var c = Corners.selected(data.flags);
             compare([c.topLeft, c.topRight, c.bottomLeft, c.bottomRight], [data.tl, data.tr, data.bl, data.br]);
+        }
+
+        function test_round_image_data() {
+            return [
+                { tag: "own picture", image: "qrc:/images/dialog/icon_info.png", group: "", source: "qrc:/images/dialog/icon_info.png", ready: 1, error: 0 },
+                { tag: "theme picture wins", image: "qrc:/images/dialog/icon_info.png", group: "app_logo_icon", source: "qrc:/images/logo.ico", ready: 1, error: 0 },
+                { tag: "missing picture", image: "qrc:/images/none.png", group: "", source: "qrc:/images/none.png", ready: 0, error: 1 }
+            ];
+        }
+        function test_round_image(data) {
+            roundImage.image = "";
+            roundImage.imageGroupName = "";
+            imageReady.clear();
+            imageError.clear();
+            roundImage.imageGroupName = data.group;
+            roundImage.image = data.image;
+            tryVerify(function () { return imageReady.count + imageError.count > 0; }, 2000);
+            compare(String(findChild(roundImage, "picture").source), data.source);
+            compare(imageReady.count, data.ready);
+            compare(imageError.count, data.error);
+            compare(roundImage.radius, 20, "a circle unless told otherwise");
         }
 
         function test_stack_transitions() {
