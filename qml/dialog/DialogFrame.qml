@@ -15,13 +15,15 @@ Window {
     property string barTitle: title
     property int bodyWidth: 576
     property int panelBottomMargin: 24
+    // Room above and below the body, for lists that drop out of it.
+    property int extraRoom: 0
     readonly property bool frameless: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
     readonly property int shadowMargin: frameless ? 8 : 0
 
     signal closeRequested()
 
     width: body.width + 2 * shadowMargin
-    height: body.height + 2 * shadowMargin
+    height: body.height + 2 * shadowMargin + 2 * extraRoom
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -48,7 +50,7 @@ Window {
     XRectangle {
         id: body
         x: root.shadowMargin
-        y: root.shadowMargin
+        y: root.shadowMargin + root.extraRoom
         width: root.bodyWidth
         height: bar.height + panel.height + 16
         groupName: "main_dialog_layout_bg"

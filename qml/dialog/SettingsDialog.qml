@@ -1,6 +1,4 @@
 import QtQuick 2.14
-import QtQuick.Window 2.14
-import QtGraphicalEffects 1.14
 import "../widget"
 import "settings"
 import "settings/generalsettings.js" as Rules
@@ -8,7 +6,7 @@ import "settings/generalsettings.js" as Rules
 // The stream settings a phone's next start uses: size limit, bit rate and frame-rate limit.
 // init() loads them from deviceConfig each time the dialog opens; Save writes the whole
 // configuration back. Shown and hidden through the main window (showDialog, closeDialog).
-Window {
+DialogFrame {
     id: root
 
     property var generalConfig: null
@@ -21,11 +19,6 @@ Window {
     // What the frame-rate field shows: the stored value, even when it is not in the list.
     property string maxFpsText: "60"
 
-    readonly property bool isWinOS: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
-    readonly property int shadowRoom: isWinOS ? 8 : 0
-    // On Windows the frameless window leaves room above and below the body for the lists
-    // that drop down; elsewhere the window is the body and a list opens upwards if needed.
-    readonly property int popupRoom: isWinOS ? 46 : 0
 
     function init() {
         var text = deviceConfig.getUserBootConfigQml();
@@ -63,25 +56,16 @@ Window {
     }
 
     title: qsTr("General Settings")
-    modality: Qt.ApplicationModal
-    flags: isWinOS ? (Qt.Dialog | Qt.FramelessWindowHint) : Qt.Dialog
-    color: isWinOS ? "transparent" : "#9ED337"
-    width: body.width + 2 * shadowRoom
-    height: body.height + 2 * popupRoom + 2 * shadowRoom
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
-    visible: false
+    bodyWidth: main_window.gLanguageIndex === 0 ? 480 : 432
+    // Room above and below the body for the lists that drop down (a list opens upwards
+    // when there is not enough below).
+    extraRoom: frameless ? 46 : 16
 
     onVisibleChanged: {
         bitRateInput.dropFocus();
         popup.close();
     }
-    onClosing: function(close) {
-        close.accepted = false;
-        root.closeDialog();
-    }
+    onCloseRequested: root.closeDialog()
 
     ListModel {
         id: resolutionModel
@@ -102,191 +86,159 @@ Window {
         ListElement { label: "120"; value: 120 }
     }
 
-    DropShadow {
-        visible: root.isWinOS
-        anchors.fill: body
-        source: body
-        color: "#22000000"
-        radius: 8
-        samples: 17
+    // A click anywhere on the dialog takes the focus from the bit-rate input; it lies under
+    // the body, so it gets the clicks no control takes.
+    MouseArea {
+        z: -1
+        Component.onCompleted: parent = root.contentItem
+        anchors.fill: parent
+        onClicked: bitRateInput.dropFocus()
     }
 
-    XRectangle {
-        id: body
-        x: root.shadowRoom
-        y: root.shadowRoom + root.popupRoom
-        width: main_window.gLanguageIndex === 0 ? 480 : 432
-        height: titleBar.height + content.height + 16
-        groupName: "main_dialog_layout_bg"
+    Rectangle {
+        id: rows
+        x: 16
+        y: 28
+        width: parent.width - 32
+        height: 16 + 3 * 32 + 2 * 8 + 16
+        color: "transparent"
+        border.width: 1
+        border.color: "#eeeeee"
+        radius: 8
 
-        // A click anywhere on the body takes the focus from the bit-rate input.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: bitRateInput.dropFocus()
+        XText {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: resolutionField.verticalCenter
+            groupName: "style_dark_14_bold"
+            text: qsTr("Resolution:")
+        }
+        DropDown {
+            id: resolutionField
+            objectName: "resolutionField"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            y: 16
+            text: qsTranslate("SettingsDialog", resolutionModel.get(root.resolutionIndex).label)
+            accessibleName: qsTr("Resolution:")
+            active: popup.isOpen && popup.anchorItem === resolutionField
+            onOpened: popup.openFor(resolutionField, root.labelsOf(resolutionModel), root.resolutionIndex)
         }
 
-        DialogTitleBar {
-            id: titleBar
-            width: parent.width
-            title: root.title
-            onCloseClicked: root.closeDialog()
+        XText {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: bitRateInput.verticalCenter
+            groupName: "style_dark_14_bold"
+            text: qsTr("Bit Rate:")
+        }
+        XText {
+            id: warning
+            objectName: "bitRateWarning"
+            function show(message) {
+                text = message;
+                visible = true;
+                warningTimer.restart();
+            }
+            function hide() {
+                warningTimer.stop();
+                visible = false;
+            }
+            visible: false
+            anchors.right: bitRateInput.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: bitRateInput.verticalCenter
+            groupName: "style_red_14_semibold"
+        }
+        Timer {
+            id: warningTimer
+            interval: 5000
+            onTriggered: warning.visible = false
+        }
+        XInputBox {
+            id: bitRateInput
+            objectName: "bitRateInput"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            y: resolutionField.y + 32 + 8
+            width: 220
+            height: 32
+            placeholderText: qsTr("Please input 1-100.")
+            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+            textField.rightPadding: unit.width + 16
+            Accessible.name: qsTr("Bit Rate:")
+            onTextChanged: {
+                var ruled = Rules.bitRateRule(text);
+                if (ruled.warning === "min")
+                    warning.show(qsTr("Min 1"));
+                else if (ruled.warning === "max")
+                    warning.show(qsTr("Max 100"));
+                if (ruled.text !== text)
+                    text = ruled.text;
+            }
+            XText {
+                id: unit
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: "style_light_14_semibold"
+                text: "Mbps"
+            }
         }
 
-        Rectangle {
-            id: content
-            x: 16
-            y: titleBar.height
-            width: parent.width - 32
-            height: rows.y + rows.height + 24 + saveButton.height + 24
-            radius: body.radius
-            color: "#ffffff"
+        XText {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: fpsField.verticalCenter
+            groupName: "style_dark_14_bold"
+            text: qsTr("Max FPS")
+        }
+        DropDown {
+            id: fpsField
+            objectName: "fpsField"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            y: bitRateInput.y + 32 + 8
+            text: root.maxFpsText
+            accessibleName: qsTr("Max FPS")
+            active: popup.isOpen && popup.anchorItem === fpsField
+            onOpened: popup.openFor(fpsField, root.labelsOf(fpsModel), root.maxFpsIndex)
+        }
+    }
 
-            Rectangle {
-                id: rows
-                x: 16
-                y: 28
-                width: parent.width - 32
-                height: 16 + 3 * 32 + 2 * 8 + 16
-                color: "transparent"
-                border.width: 1
-                border.color: "#eeeeee"
-                radius: 8
+    // Both buttons are as wide as the wider of 108 and the longer caption plus 32.
+    TextMetrics {
+        id: captionMetrics
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        text: cancelButton.buttonText.length > saveButton.buttonText.length
+              ? cancelButton.buttonText : saveButton.buttonText
+    }
 
-                XText {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: resolutionField.verticalCenter
-                    groupName: "style_dark_14_bold"
-                    text: qsTr("Resolution:")
-                }
-                DropDown {
-                    id: resolutionField
-                    objectName: "resolutionField"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    y: 16
-                    text: qsTranslate("SettingsDialog", resolutionModel.get(root.resolutionIndex).label)
-                    accessibleName: qsTr("Resolution:")
-                    active: popup.isOpen && popup.anchorItem === resolutionField
-                    onOpened: popup.openFor(resolutionField, root.labelsOf(resolutionModel), root.resolutionIndex)
-                }
+    Row {
+        readonly property int buttonWidth: Math.max(108, Math.ceil(captionMetrics.advanceWidth) + 32)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: rows.y + rows.height + 24
+        spacing: 16
 
-                XText {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: bitRateInput.verticalCenter
-                    groupName: "style_dark_14_bold"
-                    text: qsTr("Bit Rate:")
-                }
-                XText {
-                    id: warning
-                    objectName: "bitRateWarning"
-                    function show(message) {
-                        text = message;
-                        visible = true;
-                        warningTimer.restart();
-                    }
-                    function hide() {
-                        warningTimer.stop();
-                        visible = false;
-                    }
-                    visible: false
-                    anchors.right: bitRateInput.left
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: bitRateInput.verticalCenter
-                    groupName: "style_red_14_semibold"
-                }
-                Timer {
-                    id: warningTimer
-                    interval: 5000
-                    onTriggered: warning.visible = false
-                }
-                XInputBox {
-                    id: bitRateInput
-                    objectName: "bitRateInput"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    y: resolutionField.y + 32 + 8
-                    width: 220
-                    height: 32
-                    placeholderText: qsTr("Please input 1-100.")
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
-                    textField.rightPadding: unit.width + 16
-                    Accessible.name: qsTr("Bit Rate:")
-                    onTextChanged: {
-                        var ruled = Rules.bitRateRule(text);
-                        if (ruled.warning === "min")
-                            warning.show(qsTr("Min 1"));
-                        else if (ruled.warning === "max")
-                            warning.show(qsTr("Max 100"));
-                        if (ruled.text !== text)
-                            text = ruled.text;
-                    }
-                    XText {
-                        id: unit
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        groupName: "style_light_14_semibold"
-                        text: "Mbps"
-                    }
-                }
-
-                XText {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: fpsField.verticalCenter
-                    groupName: "style_dark_14_bold"
-                    text: qsTr("Max FPS")
-                }
-                DropDown {
-                    id: fpsField
-                    objectName: "fpsField"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    y: bitRateInput.y + 32 + 8
-                    text: root.maxFpsText
-                    accessibleName: qsTr("Max FPS")
-                    active: popup.isOpen && popup.anchorItem === fpsField
-                    onOpened: popup.openFor(fpsField, root.labelsOf(fpsModel), root.maxFpsIndex)
-                }
-            }
-
-            // Both buttons are as wide as the wider of 108 and the longer caption plus 32.
-            TextMetrics {
-                id: captionMetrics
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                text: cancelButton.buttonText.length > saveButton.buttonText.length
-                      ? cancelButton.buttonText : saveButton.buttonText
-            }
-
-            Row {
-                readonly property int buttonWidth: Math.max(108, Math.ceil(captionMetrics.advanceWidth) + 32)
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: rows.y + rows.height + 24
-                spacing: 16
-
-                XButton {
-                    id: cancelButton
-                    objectName: "cancelButton"
-                    width: parent.buttonWidth
-                    height: 32
-                    minorButton: true
-                    buttonText: qsTr("Cancel")
-                    onClicked: root.closeDialog()
-                }
-                XButton {
-                    id: saveButton
-                    objectName: "saveButton"
-                    width: parent.buttonWidth
-                    height: 32
-                    buttonText: qsTr("Save")
-                    onClicked: {
-                        root.closeDialog();
-                        root.saveConfig();
-                    }
-                }
+        XButton {
+            id: cancelButton
+            objectName: "cancelButton"
+            width: parent.buttonWidth
+            height: 32
+            minorButton: true
+            buttonText: qsTr("Cancel")
+            onClicked: root.closeDialog()
+        }
+        XButton {
+            id: saveButton
+            objectName: "saveButton"
+            width: parent.buttonWidth
+            height: 32
+            buttonText: qsTr("Save")
+            onClicked: {
+                root.closeDialog();
+                root.saveConfig();
             }
         }
     }
@@ -294,6 +246,8 @@ Window {
     ListPopup {
         id: popup
         objectName: "listPopup"
+        // Over the whole window, not inside the body.
+        Component.onCompleted: parent = root.contentItem
         translationContext: "SettingsDialog"
         onChosen: {
             if (anchorItem === resolutionField) {

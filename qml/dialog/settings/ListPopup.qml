@@ -48,17 +48,9 @@ Item {
         onClicked: popup.close()
     }
 
-    DropShadow {
-        anchors.fill: panel
-        source: panel
-        opacity: panel.opacity
-        color: "#261A5CFF"
-        radius: 8
-        samples: 17
-    }
-
     Rectangle {
         id: panel
+        objectName: "popupPanel"
         property real targetY: 0
         readonly property int rows: list.count
         width: 220
@@ -67,6 +59,13 @@ Item {
         color: "#ffffff"
         opacity: 0
         y: targetY - 16
+        layer.enabled: visible
+        layer.effect: DropShadow {
+            color: "#261A5CFF"
+            radius: 8
+            samples: 17
+            transparentBorder: true
+        }
 
         ListView {
             id: list

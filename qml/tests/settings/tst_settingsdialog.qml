@@ -208,9 +208,9 @@ Item {
 
         function test_bodyWidthFollowsTheLanguage() {
             main_window.gLanguageIndex = 0;
-            compare(dialog.width, 480 + 2 * dialog.shadowRoom);
+            compare(dialog.width, 480 + 2 * dialog.shadowMargin);
             main_window.gLanguageIndex = 10;
-            compare(dialog.width, 432 + 2 * dialog.shadowRoom);
+            compare(dialog.width, 432 + 2 * dialog.shadowMargin);
             main_window.gLanguageIndex = 0;
         }
     }
