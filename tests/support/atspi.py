@@ -210,3 +210,53 @@ class Session:
             return text.getText(0, text.characterCount)
         except NotImplementedError:
             return item.name
+
+
+def top_level_windows(title):
+    """(id, width, height) of every viewable top-level window with that title."""
+    children = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = []
+    for window, name in re.findall(r'^\s+(0x[0-9a-f]+) "(.*)":', children, re.MULTILINE):
+        if name != title:
+            continue
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        size = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", info, re.S)
+        if "IsViewable" in info and size:
+            found.append((int(window, 16), int(size.group(1)), int(size.group(2))))
+    return found
+
+
+def request_close(window):
+    """Asks the window (an id from top_level_windows) to close, as a window manager's close
+    button does (a WM_DELETE_WINDOW message), for displays that have no window manager."""
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("the close request could not be sent")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
