@@ -12,6 +12,7 @@
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
 #include "theme/toou2d.h"
+#include "update/checkupdate.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -59,6 +60,8 @@ int tavimoMain(int argc, char *argv[])
     // Stops its commands and joins its work thread when it goes.
     ProcessCaller processCaller;
     Utils utils;
+    // Its destructor waits for a running read of the update description.
+    CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
     // Stops its script and playback when it goes.
@@ -79,6 +82,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("processCaller"), &processCaller);
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
+    context->setContextProperty(QStringLiteral("checkUpdate"), &checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");

@@ -2,11 +2,60 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>main</name>
+    <name>AboutDialog</name>
     <message>
         <source>Tavimo</source>
         <translation>Tavimo</translation>
     </message>
+    <message>
+        <source>© 2026 Orvale. All rights reserved.</source>
+        <translation>© 2026 Orvale 版权所有。</translation>
+    </message>
+</context>
+<context>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation>Tavimo</translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation>发现新版本：%1</translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation>您正在使用最新版本：%1</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation>检测更新，请稍后。</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>检测中</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTitleBar</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
     <message>
         <source>Support</source>
         <translation>技术支持</translation>
@@ -18,6 +67,44 @@
     <message>
         <source>OK</source>
         <translation>好的</translation>
+    </message>
+</context>
+<context>
+    <name>MenuDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Support</source>
+        <translation>技术支持</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>用户引导</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>检测更新</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>菜单</translation>
+    </message>
+</context>
+<context>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>The device list comes next</source>
+        <translation>设备列表即将推出</translation>
+    </message>
+    <message>
+        <source>This version does not list phones or start streams yet. The menu above already offers settings, language, update check and about.</source>
+        <translation>此版本尚不能列出手机或开始推流。上方菜单已提供设置、语言切换、检测更新和关于。</translation>
     </message>
 </context>
 <context>
@@ -64,61 +151,22 @@
     </message>
 </context>
 <context>
-    <name>MenuDialog</name>
+    <name>TopBar</name>
     <message>
-        <source>Settings</source>
-        <translation>设置</translation>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
     <message>
-        <source>Support</source>
-        <translation>技术支持</translation>
+        <source>Minimise</source>
+        <translation>最小化</translation>
     </message>
     <message>
-        <source>User Guide</source>
-        <translation>用户引导</translation>
-    </message>
-    <message>
-        <source>Check for Updates</source>
-        <translation>检测更新</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>关于</translation>
+        <source>Menu</source>
+        <translation>菜单</translation>
     </message>
 </context>
 <context>
-    <name>UpdateDialog</name>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation>更新</translation>
-    </message>
-    <message>
-        <source>Checking for updates, please wait.</source>
-        <translation>检测更新，请稍后。</translation>
-    </message>
-    <message>
-        <source>You are using the latest version: %1</source>
-        <translation>您正在使用最新版本：%1</translation>
-    </message>
-    <message>
-        <source>Detected a new version update. New version: %1</source>
-        <translation>发现新版本：%1</translation>
-    </message>
-    <message>
-        <source>Tavimo</source>
-        <translation>Tavimo</translation>
-    </message>
-</context>
-<context>
-    <name>AboutDialog</name>
+    <name>main</name>
     <message>
         <source>Tavimo</source>
         <translation>Tavimo</translation>
