@@ -82,7 +82,7 @@ private slots:
         translator().setEngine(&engine);
         QQmlComponent component(&engine);
         component.setData("import QtQml 2.14\nQtObject { property string text: qsTr(\"Support\") }",
-                          QUrl(QStringLiteral("qrc:/main.qml")));
+                          QUrl(QStringLiteral("qrc:/dialog/MenuDialog.qml")));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
 
