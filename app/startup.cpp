@@ -9,6 +9,7 @@
 #include "config/configagent.h"
 #include "platform/instancelock.h"
 #include "relay/flvutils.h"
+#include "relay/relaycode.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -72,6 +73,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
+    registerRelayCode();
 
     const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
     QObject::connect(
