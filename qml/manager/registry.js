@@ -94,8 +94,8 @@ function parseDeviceList(json) {
     }
 }
 
-// What a finished task's output is, by its text first and then by its type:
-// "devices", "name", "pushed", "pushFailed", "address", "forwardFailed" or "other".
+// What a finished task's output is, by its text first and then by its type: "devices",
+// "name", "pushed", "pushFailed", "address", "forwardFailed", "connectFailed" or "other".
 function resultKind(type, output, errorOutput) {
     if (output.indexOf("List of devices attached") >= 0)
         return "devices"
@@ -109,6 +109,9 @@ function resultKind(type, output, errorOutput) {
         return "address"
     if (type === TaskType.FORWARD && /error/i.test(errorOutput || ""))
         return "forwardFailed"
+    // "connected to …" and "already connected to …" are the two good answers.
+    if (type === TaskType.CONNECT_WIFI && !/connected to/.test(output))
+        return "connectFailed"
     return "other"
 }
 

@@ -97,7 +97,12 @@ TestCase {
             { tag: "failed forward", type: T.FORWARD, out: "",
               err: "adb: error: cannot bind listener: Address already in use", kind: "forwardFailed" },
             { tag: "forward", type: T.FORWARD, out: "", err: "", kind: "other" },
-            { tag: "copy", type: T.SHELL_COPY, out: "", err: "", kind: "other" }
+            { tag: "copy", type: T.SHELL_COPY, out: "", err: "", kind: "other" },
+            { tag: "network connection made", type: T.CONNECT_WIFI, out: "connected to 127.0.0.2:5555", err: "", kind: "other" },
+            { tag: "network connection already there", type: T.CONNECT_WIFI, out: "already connected to 127.0.0.2:5555",
+              err: "", kind: "other" },
+            { tag: "network connection failed", type: T.CONNECT_WIFI,
+              out: "failed to connect to '127.0.0.2:5555': Connection refused", err: "", kind: "connectFailed" }
         ]
     }
 
