@@ -10,6 +10,7 @@
 #include "platform/instancelock.h"
 #include "relay/flvutils.h"
 #include "relay/relaycode.h"
+#include "theme/toou2d.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -65,6 +66,8 @@ int tavimoMain(int argc, char *argv[])
     const QString language = chooseLanguage(configAgent);
     qDebug().noquote() << "Loading Language: " + language;
     languageTranslator.loadLanguage(language);
+
+    registerToou2D();
 
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);

@@ -1,0 +1,51 @@
+import QtQuick 2.14
+import Toou2D 1.0
+
+// A themed rectangle (class XRectangle): colour, opacity, radius, size and border come from
+// the theme group; with enableMouse it follows the mouse states and acts as a button.
+Rectangle {
+    id: root
+
+    property string groupName
+    property bool enableMouse: false
+    property bool handCursor: true
+    readonly property bool hovered: mouseArea.containsMouse
+
+    signal clicked()
+    signal entered()
+    signal exited()
+
+    state: !enabled ? "disable" : enableMouse ? mouseArea.mouseState : "normal"
+    onGroupNameChanged: binder.initialize()
+
+    Accessible.role: Accessible.Button
+    Accessible.ignored: !enableMouse
+    Accessible.onPressAction: if (enableMouse && enabled) root.clicked()
+
+    TThemeBinder {
+        id: binder
+        className: "XRectangle"
+        groupName: root.groupName
+        state: root.state
+        stateAsynchronous: false
+        property alias color: root.color
+        property alias opacity: root.opacity
+        property alias radius: root.radius
+        property alias width: root.width
+        property alias height: root.height
+
+        TThemeBinder {
+            childName: "border"
+            target: root.border
+        }
+    }
+
+    XMouseArea {
+        id: mouseArea
+        enabled: root.enableMouse
+        handCursor: root.handCursor
+        onClicked: root.clicked()
+        onEntered: root.entered()
+        onExited: root.exited()
+    }
+}
