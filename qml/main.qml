@@ -1,7 +1,10 @@
 import QtQuick 2.14
 import QtQuick.Window 2.14
+import Toou2D 1.0
+import "manager"
+import "pages"
 
-// The first window: shows the product name and the interface language in use.
+// The main window: the device list page over the device registry.
 Window {
     id: mainWindow
     width: 960
@@ -11,23 +14,18 @@ Window {
 
     property int gLanguageIndex: languageTranslator.getLanguageInt(configAgent.getConfig("language", "ChineseSimp"))
 
+    T2DWorld { appThemePaths: ["qrc:/themes/"]; appStartupTheme: "Light"; mouseAreaCursorShape: Qt.PointingHandCursor }
+
     Connections {
         target: languageTranslator
         function onLanguageChanged(langInt, langStr) { mainWindow.gLanguageIndex = langInt }
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            font.pixelSize: 28
-            text: qsTr("Tavimo")
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            font.pixelSize: 16
-            text: mainWindow.gLanguageIndex === 0 ? "English" : "简体中文"
-        }
+    DeviceRegistry { id: deviceRegistry }
+
+    MainLayout {
+        anchors.fill: parent
+        registry: deviceRegistry
+        onToast: console.log("toast: " + text)
     }
 }

@@ -244,7 +244,7 @@ Item {
         }
         // Without the server file no picture can ever come: say so rather than start a relay.
         if (!haveServerFile()) {
-            problem(serial, "serverMissing", serverLocalPath)
+            problem(serial, "serverMissing", utils.getAppPath())
             return false
         }
         if (staging[serial] !== "done") {

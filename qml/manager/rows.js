@@ -4,7 +4,8 @@
 // so rebuilding the list never loses a running stream's code or its Stop button.
 .import "registry.js" as Registry
 
-function rowFor(record, records, stream, placeholder) {
+// `notices`: per serial, the last thing the user was told about that phone ("" for none).
+function rowFor(record, records, stream, placeholder, notice) {
     var streaming = stream && stream.active && stream.state > 0
     return {
         deviceSerial: record.deviceSerial,
@@ -14,14 +15,16 @@ function rowFor(record, records, stream, placeholder) {
         tavimoCode: streaming ? stream.code : placeholder,
         projectionState: streaming ? stream.state : 0,
         hasWifiDevice: Registry.hasWifiDevice(records, record.deviceSerial),
-        androidVersion: record.androidVersion
+        androidVersion: record.androidVersion,
+        notice: notice || ""
     }
 }
 
-function rebuild(model, records, streams, placeholder) {
+function rebuild(model, records, streams, placeholder, notices) {
     model.clear()
     records.forEach(function (record) {
-        model.append(rowFor(record, records, streams[record.deviceSerial], placeholder))
+        var serial = record.deviceSerial
+        model.append(rowFor(record, records, streams[serial], placeholder, notices ? notices[serial] : ""))
     })
 }
 

@@ -28,12 +28,13 @@ TestCase {
         Rows.rebuild(model, records, streams, tips)
         // Another phone arrives: the list is rebuilt and A still streams.
         records.push(Registry.newRecord("C", "unauthorized"))
-        Rows.rebuild(model, records, streams, tips)
+        Rows.rebuild(model, records, streams, tips, { "B": "No video came from the phone." })
         compare(rowsOf("deviceSerial"), ["A", "B", "C"])
         compare(rowsOf("deviceName"), ["Pixel 7", "B", "C"])
         compare(rowsOf("tavimoCode"), ["tcp://:57042", tips, tips])
         compare(rowsOf("projectionState"), [2, 0, 0])
         compare(rowsOf("deviceState"), ["device", "device", "unauthorized"])
+        compare(rowsOf("notice"), ["", "No video came from the phone.", ""])
         compare(rowsOf("connectType"), ["USB", "USB", "USB"])
         // Stopped: the row is idle again, also after the next rebuild.
         Streams.stop(streams, "A")

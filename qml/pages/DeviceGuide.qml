@@ -1,0 +1,92 @@
+import QtQuick 2.14
+import QtGraphicalEffects 1.0
+import "../widget"
+
+// The guide layout, shown while no phone is connected: how to connect one. `warning` is
+// shown under the note when something keeps phones from being found at all.
+Item {
+    id: guide
+
+    property string warning
+
+    width: 680
+    height: content.height
+
+    Column {
+        id: content
+        width: parent.width
+        spacing: 14
+
+        XText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            groupName: "style_dark_20_bold"
+            text: qsTr("Please connect your Android device to this computer with a usb cable.")
+        }
+
+        XText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            groupName: "style_light_14_regular"
+            text: qsTr("Ultra HD Android cast screen to OBS, enjoy smooth live broadcast and recorded broadcast experience.")
+        }
+
+        Item {
+            width: parent.width
+            height: 240 + 24
+
+            Rectangle {
+                id: phone
+                anchors.centerIn: parent
+                width: 132
+                height: 240
+                radius: 18
+                color: "#ffffff"
+                border.width: 4
+                border.color: "#97c024"
+                layer.enabled: true
+                layer.effect: DropShadow {
+                    radius: 16
+                    samples: 33
+                    color: "#9ED337"
+                    transparentBorder: true
+                }
+
+                XImage {
+                    anchors.centerIn: parent
+                    groupName: "mainpage_android_img_color"
+                    Accessible.name: qsTr("Android phone")
+                }
+            }
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+
+            XText {
+                groupName: "style_dark_14_semibold"
+                text: qsTr("Note:")
+            }
+            XText {
+                groupName: "style_light_14_regular"
+                text: "•  " + qsTr("Turn on developer options and USB debugging.")
+            }
+            XText {
+                groupName: "style_light_14_regular"
+                text: "•  " + qsTr("Connect your device to this computer with a usb cable.")
+            }
+        }
+
+        XText {
+            width: parent.width
+            visible: guide.warning !== ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            groupName: "style_red_14_semibold"
+            text: guide.warning
+        }
+    }
+}
