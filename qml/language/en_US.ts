@@ -2,11 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>main</name>
+    <name>AboutDialog</name>
     <message>
         <source>Tavimo</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>© 2026 Orvale. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogFrame</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
     <message>
         <source>Support</source>
         <translation type="unfinished"></translation>
@@ -17,49 +31,6 @@
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SettingsDialog</name>
-    <message>
-        <source>General Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Resolution:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bit Rate:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Max FPS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please input 1-100.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Max 100</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Min 1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>original</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -85,40 +56,39 @@
         <source>About</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>UpdateDialog</name>
     <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking for updates, please wait.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>You are using the latest version: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Detected a new version update. New version: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tavimo</source>
+        <source>Menu</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>AboutDialog</name>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>The device list comes next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This version does not list phones or start streams yet. The menu above already offers settings, language, update check and about.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
     <message>
         <source>Tavimo</source>
         <translation type="unfinished"></translation>

@@ -1,0 +1,94 @@
+import QtQuick 2.14
+import QtQuick.Window 2.14
+import QtGraphicalEffects 1.14
+import "../widget"
+
+// The frame the shell's dialogs share: a green body with a 36 px bar (centred title; a
+// close button in the frameless shell, whose system frame is missing) and a white panel
+// that holds the dialog's content and grows with it. The system's close request is refused
+// and reported as closeRequested, so every way out runs the owner's close handling.
+Window {
+    id: root
+
+    default property alias content: panel.data
+    // The bar's caption; the message box keeps its own title for the message's heading.
+    property string barTitle: title
+    property int bodyWidth: 576
+    property int closeButtonMargin: 16
+    property int panelBottomMargin: 24
+    readonly property bool frameless: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
+    readonly property int shadowMargin: frameless ? 8 : 0
+
+    signal closeRequested()
+
+    width: body.width + 2 * shadowMargin
+    height: body.height + 2 * shadowMargin
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    visible: false
+    color: frameless ? "transparent" : "#9ED337"
+    flags: frameless ? Qt.Dialog | Qt.FramelessWindowHint : Qt.Dialog
+    modality: Qt.ApplicationModal
+
+    onClosing: {
+        close.accepted = false
+        root.closeRequested()
+    }
+
+    DropShadow {
+        visible: root.frameless
+        anchors.fill: body
+        source: body
+        color: "#22000000"
+        radius: 8
+        samples: 17
+    }
+
+    XRectangle {
+        id: body
+        x: root.shadowMargin
+        y: root.shadowMargin
+        width: root.bodyWidth
+        height: bar.height + panel.height + 16
+        groupName: "main_dialog_layout_bg"
+
+        Item {
+            id: bar
+            width: parent.width
+            height: 36
+
+            MouseArea {
+                anchors.fill: parent
+                onPressed: root.startSystemMove()
+            }
+            XText {
+                anchors.centerIn: parent
+                groupName: "style_dark_14_semibold"
+                text: root.barTitle
+            }
+            XImageButton {
+                visible: root.frameless
+                width: 24
+                height: 24
+                anchors.right: parent.right
+                anchors.rightMargin: root.closeButtonMargin
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: "main_dialog_close_button"
+                Accessible.name: qsTr("Close")
+                onClicked: root.closeRequested()
+            }
+        }
+
+        Rectangle {
+            id: panel
+            x: 16
+            anchors.top: bar.bottom
+            width: parent.width - 2 * 16
+            height: childrenRect.y + childrenRect.height + root.panelBottomMargin
+            radius: body.radius
+            color: "#ffffff"
+        }
+    }
+}
