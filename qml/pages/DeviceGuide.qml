@@ -15,7 +15,7 @@ Item {
     Column {
         id: content
         width: parent.width
-        spacing: 14
+        spacing: 12
 
         XText {
             width: parent.width
@@ -33,50 +33,55 @@ Item {
             text: qsTr("Ultra HD Android cast screen to OBS, enjoy smooth live broadcast and recorded broadcast experience.")
         }
 
-        Item {
-            width: parent.width
-            height: 240 + 24
-
-            Rectangle {
-                id: phone
-                anchors.centerIn: parent
-                width: 132
-                height: 240
-                radius: 18
-                color: "#ffffff"
-                border.width: 4
-                border.color: "#97c024"
-                layer.enabled: true
-                layer.effect: DropShadow {
-                    radius: 16
-                    samples: 33
-                    color: "#9ED337"
-                    transparentBorder: true
-                }
-
-                XImage {
-                    anchors.centerIn: parent
-                    groupName: "mainpage_android_img_color"
-                    Accessible.name: qsTr("Android phone")
-                }
-            }
-        }
-
-        Column {
+        Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 6
+            spacing: 48
 
-            XText {
-                groupName: "style_dark_14_semibold"
-                text: qsTr("Note:")
+            Item {
+                width: phone.width + 24
+                height: phone.height + 24
+
+                Rectangle {
+                    id: phone
+                    anchors.centerIn: parent
+                    width: 132
+                    height: 240
+                    radius: 18
+                    color: "#ffffff"
+                    border.width: 4
+                    border.color: "#97c024"
+                    layer.enabled: true
+                    layer.effect: DropShadow {
+                        radius: 12
+                        samples: 25
+                        color: "#9ED337"
+                        transparentBorder: true
+                    }
+
+                    XImage {
+                        anchors.centerIn: parent
+                        groupName: "mainpage_android_img_color"
+                        Accessible.name: qsTr("Android phone")
+                    }
+                }
             }
-            XText {
-                groupName: "style_light_14_regular"
-                text: "•  " + qsTr("Turn on developer options and USB debugging.")
-            }
-            XText {
-                groupName: "style_light_14_regular"
-                text: "•  " + qsTr("Connect your device to this computer with a usb cable.")
+
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                XText {
+                    groupName: "style_dark_16_semibold"
+                    text: qsTr("Note:")
+                }
+                XText {
+                    groupName: "style_light_14_regular"
+                    text: "•  " + qsTr("Turn on developer options and USB debugging.")
+                }
+                XText {
+                    groupName: "style_light_14_regular"
+                    text: "•  " + qsTr("Connect your device to this computer with a usb cable.")
+                }
             }
         }
 

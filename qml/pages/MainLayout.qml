@@ -21,14 +21,14 @@ Item {
     // The window shows these as toasts.
     signal toast(bool isOk, string text)
 
-    width: 760
-    height: 540
+    width: 768
+    height: 424
 
     ListModel { id: deviceModelList }
 
     DeviceGuide {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 24
+        y: 20
         visible: !mainLayout.connected
         warning: mainLayout.guideWarning
     }
@@ -36,7 +36,7 @@ Item {
     DeviceTable {
         id: table
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 24
+        y: 20
         visible: mainLayout.connected
         model: deviceModelList
         onActionClicked: mainLayout.startButtonClicked(index, projectionState)

@@ -20,8 +20,8 @@ Popup {
 
     modal: true
     focus: true
-    width: 640
-    height: 480
+    width: 600
+    height: 404
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: XRectangle { groupName: "main_content_bg"; border.width: 1; border.color: "#E4E4EC" }
@@ -30,7 +30,7 @@ Popup {
         XText {
             id: title
             x: 24
-            y: 20
+            y: 16
             groupName: "style_dark_18_bold"
             text: obsGuide.steps[obsGuide.step].title
         }
@@ -38,7 +38,7 @@ Popup {
         XImageButton {
             anchors.right: parent.right
             anchors.rightMargin: 16
-            y: 16
+            y: 12
             groupName: "main_dialog_close_button"
             width: 28
             height: 28
@@ -49,9 +49,9 @@ Popup {
         Image {
             id: picture
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 60
-            width: 480
-            height: 270
+            y: 52
+            width: 400
+            height: 225
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
@@ -62,8 +62,8 @@ Popup {
 
         XText {
             anchors.horizontalCenter: parent.horizontalCenter
-            y: picture.y + picture.height + 16
-            width: 540
+            y: picture.y + picture.height + 12
+            width: 520
             wrapMode: Text.WordWrap
             textFormat: Text.StyledText
             groupName: "style_dark_14_regular"
@@ -100,7 +100,7 @@ Popup {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
+            anchors.bottomMargin: 14
             spacing: 8
             Repeater {
                 model: obsGuide.steps.length
