@@ -129,6 +129,7 @@ Item {
     Connections {
         target: flvUtils
         function onFlvServerState(serial, code) {
+            console.log("flvServerState: " + serial + " " + code)
             var r = registry.record(serial)
             var result = Streams.onRelayState(registry.streams, serial, code, r ? r.flvServerPort : "")
             if (result.changed)

@@ -21,7 +21,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            groupName: "style_dark_20_bold"
+            groupName: "style_dark_18_bold"
             text: qsTr("Please connect your Android device to this computer with a usb cable.")
         }
 

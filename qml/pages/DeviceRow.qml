@@ -14,7 +14,7 @@ Rectangle {
     property string notice
     property int projectionState: 0
     property bool hasWifiDevice: false
-    property var columnWidths: [160, 70, 190, 260]
+    property var columnWidths: [140, 60, 210, 270]
 
     signal actionClicked()
     signal connectionClicked()
@@ -70,9 +70,10 @@ Rectangle {
             groupName: !row.authorized ? "style_red_14_semibold"
                                        : row.projectionState > 0 ? "style_color_14_semibold" : "style_light_14_regular"
             text: row.codeText
-            elide: row.authorized ? Text.ElideRight : Text.ElideNone
-            wrapMode: row.authorized ? Text.NoWrap : Text.WordWrap
-            maximumLineCount: 3
+            // A code is one short line; the hint and the unauthorised text may take two.
+            wrapMode: Text.WordWrap
+            maximumLineCount: row.authorized ? 2 : 3
+            elide: Text.ElideRight
         }
 
         XText {
@@ -107,10 +108,12 @@ Rectangle {
                 width: 120
                 height: 28
                 minorButton: true
+                readonly property bool alreadyOnWifi: row.connectType === "USB" && row.hasWifiDevice
                 buttonText: row.connectType === "WiFi" ? qsTr("USB Connection") : qsTr("WiFi Connection")
-                // A phone already connected over the network needs no second switch.
-                enabled: row.authorized && !(row.connectType === "USB" && row.hasWifiDevice)
-                Accessible.description: row.deviceName
+                // A phone already connected over the network needs no second switch. Qt Quick
+                // does not tell a screen reader that a button is disabled: the description does.
+                enabled: row.authorized && !alreadyOnWifi
+                Accessible.description: alreadyOnWifi ? qsTr("Already connected over Wi-Fi") : row.deviceName
                 onClicked: row.connectionClicked()
             }
         }
@@ -118,7 +121,7 @@ Rectangle {
         Row {
             spacing: 8
             XButton {
-                width: 78
+                width: 82
                 height: 22
                 isSmall: true
                 buttonText: qsTr("Install Audio")
@@ -127,7 +130,7 @@ Rectangle {
                 onClicked: row.installAudioClicked()
             }
             XButton {
-                width: 78
+                width: 82
                 height: 22
                 isSmall: true
                 buttonText: qsTr("Start Audio")
@@ -136,7 +139,7 @@ Rectangle {
                 onClicked: row.startAudioClicked()
             }
             XButton {
-                width: 78
+                width: 82
                 height: 22
                 isSmall: true
                 isRedBtn: true

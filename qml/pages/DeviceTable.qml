@@ -16,7 +16,7 @@ Item {
     signal stopAudioClicked(int index)
     signal guideClicked()
 
-    readonly property var columnWidths: [160, 70, 190, 260]
+    readonly property var columnWidths: [140, 60, 210, 270]
 
     width: 680
     height: heading.height + 16 + frame.height + 12 + link.height
