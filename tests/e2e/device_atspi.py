@@ -53,14 +53,23 @@ class Phone:
             [PHONESIM, "--model", model, "--serial", serial, "--wifi-ip", wifi, "--screen", SCREEN, *extra],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         line = self.process.stdout.readline()
-        # The rest of what it says is not needed; reading it keeps the pipe from filling.
-        threading.Thread(target=self.process.stdout.read, daemon=True).start()
+        self.notes = []
+        threading.Thread(target=self._read_notes, daemon=True).start()
         found = re.search(r"as (emulator-\d+)", line)
         if not found:
             self.process.kill()
             raise RuntimeError(f"phone simulator did not start: {line!r}")
         self.serial = found.group(1)
         self.wifi_serial = f"{wifi}:5555"
+
+    def _read_notes(self):
+        for line in self.process.stdout:
+            self.notes.append(line)
+
+    def wait_server_ready(self, scid):
+        """Waits until the capture server of that socket id serves (its clip is made)."""
+        atspi.wait_until(lambda: any(f"capture server ready on scrcpy_{scid}" in n for n in self.notes),
+                         60, f"the capture server scrcpy_{scid}")
 
     def unplug(self):
         if self.process.poll() is None:
@@ -194,10 +203,18 @@ class DeviceList(unittest.TestCase):
         return atspi.wait_until(lambda: regex.search(self.row(row_start, timeout).name), timeout,
                                 f"row {row_start!r} to say {pattern!r}")
 
-    def start_stream(self, row_start):
-        """Presses Start and returns the Tavimo code the row then shows."""
+    def start_stream(self, row_start, phone):
+        """Presses Start and returns the Tavimo code the row then shows, once the phone's
+        capture server is ready for the broadcaster."""
         self.press(row_start, "Start")
-        return "tcp://:" + self.row_says(row_start, CODE.pattern).group(1)
+        code = "tcp://:" + self.row_says(row_start, CODE.pattern).group(1)
+        phone.wait_server_ready(self.scid(phone))
+        return code
+
+    def scid(self, phone):
+        """The socket id of the phone's tunnel, once the tunnel is there."""
+        pattern = re.compile(re.escape(phone.serial) + r" tcp:\d+ localabstract:scrcpy_([0-9a-f]{8})")
+        return atspi.wait_until(lambda: pattern.search(self.forwards()), what="the forward").group(1)
 
     def forwards(self):
         return adb("forward", "--list")
@@ -229,12 +246,10 @@ class DeviceList(unittest.TestCase):
 
     def test_4_start_copy_watch_stop(self):
         phone = self.phones["a"]
-        code = self.start_stream("Tavimo Phone A")
+        code = self.start_stream("Tavimo Phone A", phone)
         self.press("Tavimo Phone A", "Copy")
         atspi.wait_until(lambda: clipboard() == code, what="the code on the clipboard")
-        # The tunnel is queued behind the start; it is there before the broadcaster needs it.
-        atspi.wait_until(lambda: phone.serial in self.forwards(), what="the forward")
-        scid = re.search(r"localabstract:scrcpy_([0-9a-f]{8})", self.forwards()).group(1)
+        scid = self.scid(phone)
 
         viewer = Broadcaster(code)
         self.button("Tavimo Phone A", "Stop", timeout=30)
@@ -250,7 +265,7 @@ class DeviceList(unittest.TestCase):
         atspi.wait_until(lambda: not server_processes(scid), what="the capture server's adb process to end")
 
     def test_5_broadcaster_leaving_ends_the_stream(self):
-        code = self.start_stream("Tavimo Phone A")
+        code = self.start_stream("Tavimo Phone A", self.phones["a"])
         frames, errors = Broadcaster(code, frames=30).finish()
         self.assertEqual((frames, errors), (30, ""))
         self.button("Tavimo Phone A", "Start", timeout=30)
@@ -265,7 +280,7 @@ class DeviceList(unittest.TestCase):
         self.button("Tavimo Phone A", "Start")
         atspi.wait_until(lambda: serial not in self.forwards(), what="the forward to go")
         # The stop put a fresh run copy in place: the next start streams.
-        code = self.start_stream("Tavimo Phone A")
+        code = self.start_stream("Tavimo Phone A", self.phones["a"])
         viewer = Broadcaster(code)
         self.button("Tavimo Phone A", "Stop", timeout=30)
         viewer.wait_frames(10)
@@ -276,7 +291,8 @@ class DeviceList(unittest.TestCase):
     def test_7_two_phones_stream_at_once(self):
         self.plug("b", "Tavimo Phone B", "TAVB0001")
         self.row("Tavimo Phone B")
-        codes = [self.start_stream(name) for name in ("Tavimo Phone A", "Tavimo Phone B")]
+        codes = [self.start_stream(name, self.phones[key]) for name, key in (("Tavimo Phone A", "a"),
+                                                                                ("Tavimo Phone B", "b"))]
         self.assertNotEqual(codes[0], codes[1])
         viewers = [Broadcaster(code) for code in codes]
         for name in ("Tavimo Phone A", "Tavimo Phone B"):
@@ -317,7 +333,7 @@ class DeviceList(unittest.TestCase):
         self.assertIn("Accept the prompt on the phone to allow USB debugging.", row.name)
         phone.allow_computer()
         self.row("Tavimo Phone C", 2 * WITHIN_A_POLL)
-        code = self.start_stream("Tavimo Phone C")
+        code = self.start_stream("Tavimo Phone C", phone)
         frames, errors = Broadcaster(code, frames=10).finish()
         self.assertEqual((frames, errors), (10, ""))
 
