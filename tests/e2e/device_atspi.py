@@ -343,6 +343,25 @@ class DeviceList(unittest.TestCase):
                          WITHIN_A_POLL, "row C to go")
 
 
+class WithoutAdb(unittest.TestCase):
+    """No adb beside the program nor on the search path: the window says how to get it."""
+
+    def test_guide_says_how_to_get_adb(self):
+        folder = tempfile.mkdtemp(prefix="tavimo-e2e.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(os.path.join(BUILD, "tavimo"), folder)
+        shutil.copy(os.path.join(BUILD, "Config.ini"), folder)
+        session = atspi.Session()
+        self.addCleanup(session.close)
+        session.start()
+        env = dict(os.environ, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", PATH=folder)
+        env.pop("QT_QPA_PLATFORM", None)
+        session.launch([os.path.join(folder, "tavimo")], env=env, cwd=folder)
+        app = session.find_app("Tavimo", timeout=30)
+        session.find(app, "label", "adb was not found. Put the adb program beside Tavimo, or install it "
+                                   "(on Debian: sudo apt install adb), then restart Tavimo.", timeout=WITHIN_A_POLL)
+
+
 def log_lines():
     path = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo", "Tavimo.log")
     try:
