@@ -43,6 +43,8 @@ void TThemeBinder::setClassName(const QString &name)
         return;
     m_className = name;
     emit classNameChanged();
+    if (m_complete)
+        initialize();
 }
 
 void TThemeBinder::setGroupName(const QString &name)
@@ -51,6 +53,8 @@ void TThemeBinder::setGroupName(const QString &name)
         return;
     m_groupName = name;
     emit groupNameChanged();
+    if (m_complete)
+        initialize();
 }
 
 void TThemeBinder::setState(const QString &state)

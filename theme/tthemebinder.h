@@ -9,6 +9,8 @@
 // aliases of the widget's own properties) are the keys it binds; with a target, the keys the
 // theme holds for it are written to the target too. A nested binder takes class, group and
 // state from its parent binder and reads its keys under "<childName>." (e.g. "border.color").
+// A theme value replaces whatever the document bound to that property; keys the theme lacks
+// leave the property alone.
 // Lives on the GUI thread; child binders are owned by their parent binder through QObject.
 class TThemeBinder : public QObject, public QQmlParserStatus
 {
@@ -41,7 +43,8 @@ public:
     QQmlListProperty<QObject> data();
 
     // Writes the theme's values for the current class, group and state, here and in the
-    // nested binders.
+    // nested binders. A new class or group applies at once, a new state at once or, with
+    // stateAsynchronous, on the next pass of the event loop.
     Q_INVOKABLE void initialize();
 
     void classBegin() override {}

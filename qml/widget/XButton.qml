@@ -36,6 +36,7 @@ XRectangle {
 
     XImage {
         id: loadingIcon
+        objectName: "loadingIcon"
         anchors.centerIn: parent
         width: 16
         height: 16

@@ -22,6 +22,7 @@ Item {
 
     XImage {
         id: box
+        objectName: "box"
         anchors.fill: parent
         enableMouse: true
         groupName: !root.enabled ? "checkbox_disable_icon" : root.half ? "checkbox_halfselect_icon"

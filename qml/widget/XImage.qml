@@ -9,7 +9,7 @@ Image {
     property string groupName
     property bool enableMouse: false
     property bool handCursor: true
-    readonly property bool hovered: mouseArea.containsMouse
+    readonly property bool hovered: mouseArea.hovered
 
     signal clicked()
     signal entered()
@@ -20,7 +20,6 @@ Image {
     asynchronous: true
     antialiasing: true
     state: !enabled ? "disable" : enableMouse ? mouseArea.mouseState : "normal"
-    onGroupNameChanged: binder.initialize()
 
     Accessible.role: enableMouse ? Accessible.Button : Accessible.Graphic
     Accessible.ignored: !enableMouse && Accessible.name === ""

@@ -29,7 +29,6 @@ Rectangle {
     height: 28
     radius: 4
     state: enabled ? mouseState : "disable"
-    onGroupNameChanged: binder.initialize()
 
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) root.clicked()
@@ -65,6 +64,7 @@ Rectangle {
 
     Image {
         id: image
+        objectName: "image"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width)
         height: Math.min(implicitHeight, root.height)
@@ -76,6 +76,8 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
+        // Hidden while disabled, so a pointer that leaves meanwhile does not stay "hover".
+        visible: enabled
         cursorShape: Qt.PointingHandCursor
         onEntered: { root.mouseState = "hover"; root.entered(); }
         onExited: { root.mouseState = "normal"; root.exited(); }

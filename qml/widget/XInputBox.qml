@@ -47,6 +47,7 @@ Item {
 
     XImage {
         id: back
+        objectName: "back"
         anchors.right: parent.right
         anchors.rightMargin: root.backPadding
         anchors.verticalCenter: parent.verticalCenter

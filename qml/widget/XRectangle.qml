@@ -9,14 +9,13 @@ Rectangle {
     property string groupName
     property bool enableMouse: false
     property bool handCursor: true
-    readonly property bool hovered: mouseArea.containsMouse
+    readonly property bool hovered: mouseArea.hovered
 
     signal clicked()
     signal entered()
     signal exited()
 
     state: !enabled ? "disable" : enableMouse ? mouseArea.mouseState : "normal"
-    onGroupNameChanged: binder.initialize()
 
     Accessible.role: Accessible.Button
     Accessible.ignored: !enableMouse

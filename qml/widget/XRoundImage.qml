@@ -16,16 +16,26 @@ Item {
     signal imageError()
     signal imageReady()
 
+    // The theme writes the picture's source when there is a group (a write that ends any
+    // binding), so the own picture is handed over here rather than bound.
+    function showOwnImage() {
+        if (imageGroupName === "")
+            picture.source = image;
+    }
+    onImageChanged: showOwnImage()
+    onImageGroupNameChanged: showOwnImage()
+    Component.onCompleted: showOwnImage()
+
     Accessible.role: enableMouse ? Accessible.Button : Accessible.Graphic
     Accessible.ignored: !enableMouse && Accessible.name === ""
     Accessible.onPressAction: if (enableMouse && enabled) root.clicked()
 
     XImage {
         id: picture
+        objectName: "picture"
         anchors.fill: parent
         visible: false
         groupName: root.imageGroupName
-        source: root.imageGroupName === "" ? root.image : ""
         onStatusChanged: {
             if (status === Image.Ready)
                 root.imageReady();

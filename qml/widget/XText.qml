@@ -12,19 +12,17 @@ Text {
     property bool handCursor: true
     property alias underline: root.font.underline
     property int family: 1
-    readonly property bool hovered: mouseArea.containsMouse
+    readonly property bool hovered: mouseArea.hovered
 
     signal clicked()
     signal entered()
     signal exited()
 
     state: !enabled ? "disable" : enableMouse ? mouseArea.mouseState : "normal"
-    onGroupNameChanged: binder.initialize()
 
     font.family: XFonts.loaderFor(family).name
     font.weight: XFonts.weightFor(family)
     font.bold: family === 4
-    renderType: Text.NativeRendering
 
     Accessible.role: enableMouse ? Accessible.Button : Accessible.StaticText
     Accessible.name: text

@@ -8,8 +8,9 @@ Rectangle {
     height: 560
     color: "#ffffff"
 
+    property alias header: header
     property alias greenButton: greenButton
-    property alias chineseText: chineseText
+    property alias roundedRect: roundedRect
 
     XRounded {
         id: header
@@ -68,7 +69,7 @@ Rectangle {
         XText { groupName: "style_dark_18_bold"; text: "style_dark_18_bold 发现新版本" }
         XText { groupName: "style_dark_16_semibold"; text: "style_dark_16_semibold 设备列表" }
         XText { groupName: "style_dark_14_semibold"; text: "style_dark_14_semibold 常规设置" }
-        XText { id: chineseText; groupName: "style_dark_14_regular"; text: "style_dark_14_regular 请加入QQ群：检测更新，请稍后。" }
+        XText { groupName: "style_dark_14_regular"; text: "style_dark_14_regular 请加入QQ群：检测更新，请稍后。" }
         XText { groupName: "style_light_14_regular"; text: "style_light_14_regular Copyright" }
         XText { groupName: "style_light_14_semibold"; text: "style_light_14_semibold V2.2.4" }
         XText { groupName: "style_red_14_semibold"; text: "style_red_14_semibold 最大100" }
@@ -107,7 +108,7 @@ Rectangle {
         Row {
             spacing: 12
             XImage { groupName: "mainpage_android_img_color"; width: 80; height: 96 }
-            XRoundedRectangle { width: 80; height: 60; groupName: "green_button_bg"; radius: 16; radiusCorners: Qt.AlignTop | Qt.AlignLeft }
+            XRoundedRectangle { id: roundedRect; width: 80; height: 60; groupName: "green_button_bg"; radius: 16; radiusCorners: Qt.AlignTop | Qt.AlignLeft }
             Rectangle {
                 width: 60; height: 60; color: "#283D39"
                 XRectangle { anchors.fill: parent; groupName: "main_window_menu_dialog_bg"; state: "press" }
