@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Screenshots of the device list page, in English and in Chinese, into docs/screenshots/:
-the connection guide (no phone), and the list with two simulated phones, one streaming.
+the connection guide (no phone), the list with two simulated phones, one streaming, and
+the second step of the broadcaster guide.
 
     python3 tools/device_screenshots.py [--build build] [--out docs/screenshots]
 
@@ -26,8 +27,10 @@ sys.path.insert(0, os.path.join(TOP, "tools"))
 import screenshots  # noqa: E402  the window grabbing is shared with the shell's screenshots
 
 LANGUAGES = {
-    "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop"},
-    "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止"},
+    "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop", "steps": "Steps of mirror to OBS",
+           "next": "Next step"},
+    "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止", "steps": "投屏到 OBS 的步骤",
+           "next": "下一步"},
 }
 
 
@@ -94,6 +97,10 @@ def shoot_language(atspi, build, out, display, lang):
             processes.append(viewer)
             session.find(app, "push button", texts["stop"], timeout=30)
             shot("device-list")
+            session.press(session.find(app, "push button", texts["steps"]))
+            session.press(session.find(app, "push button", texts["next"]))
+            session.gone(app, "push button", texts["next"])
+            shot("device-obs-guide")
     finally:
         for process in processes:
             process.terminate()
