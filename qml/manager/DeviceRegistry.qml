@@ -221,11 +221,11 @@ Item {
                 r.deviceIP = ip
         }
         getDeviceIPDone(devSerial, ip)
-        if (!pendingWifi[devSerial])
+        var action = Registry.takeWifiRequest(pendingWifi, devSerial, ip)
+        if (action === "")
             return
-        delete pendingWifi[devSerial]
         console.log("get device wifi ip: " + devSerial + " " + ip)
-        if (ip === "") {
+        if (action === "noAddress") {
             problem(devSerial, "noWifiAddress", "")
             return
         }

@@ -182,6 +182,16 @@ function hasWifiDevice(list, serial) {
     })
 }
 
+// An address reply for `serial` while switches to Wi-Fi are pending (serial → true): each
+// phone's own request is answered, whichever order the replies come in. Returns "switch"
+// (the address is there), "noAddress", or "" when no switch was asked for this phone.
+function takeWifiRequest(pending, serial, ip) {
+    if (!pending[serial])
+        return ""
+    delete pending[serial]
+    return ip === "" ? "noAddress" : "switch"
+}
+
 // Boot configuration text to the Start action's values. The resolution list and its
 // clamping follow the settings dialog's six entries; fps 0 or missing means 60.
 var RESOLUTIONS = [640, 720, 1080, 1280, 1920, 0]

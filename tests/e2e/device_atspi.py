@@ -312,22 +312,7 @@ class DeviceList(unittest.TestCase):
         viewers[1].finish()
         self.assertGreaterEqual(viewers[1].frames, 10)
 
-    def test_8_switch_to_wifi(self):
-        phone = self.phones["a"]
-        self.press("Tavimo Phone A", "WiFi Connection")
-        wifi_row = atspi.wait_until(
-            lambda: [r for r in self.rows() if r.name.startswith("Tavimo Phone A") and "WiFi" in r.name],
-            3 * WITHIN_A_POLL, "the Wi-Fi row")[0]
-        self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection"))
-        self.assertIn(phone.wifi_serial, adb("devices"))
-        # Qt Quick does not pass a disabled state on to AT-SPI; the button's description says it.
-        def usb_switch():
-            usb_row = [r for r in self.rows() if r.name.startswith("Tavimo Phone A") and ", USB," in r.name][0]
-            return self.session.items(usb_row, "push button", "WiFi Connection")[0]
-        atspi.wait_until(lambda: usb_switch().description == "Already connected over Wi-Fi",
-                         what="the USB row's switch to be disabled")
-
-    def test_9_unauthorized_phone_streams_once_allowed(self):
+    def test_8_unauthorized_phone_streams_once_allowed(self):
         phone = self.plug("c", "Tavimo Phone C", "TAVC0001", ["--unauthorized"])
         row = self.row(phone.serial)
         self.assertIn("Accept the prompt on the phone to allow USB debugging.", row.name)
@@ -336,6 +321,24 @@ class DeviceList(unittest.TestCase):
         code = self.start_stream("Tavimo Phone C", phone)
         frames, errors = Broadcaster(code, frames=10).finish()
         self.assertEqual((frames, errors), (10, ""))
+
+    def test_9_switch_two_phones_to_wifi(self):
+        # Both buttons are pressed before either phone's address is known: each switches.
+        for name in ("Tavimo Phone A", "Tavimo Phone C"):
+            self.press(name, "WiFi Connection")
+        for key, name in (("a", "Tavimo Phone A"), ("c", "Tavimo Phone C")):
+            wifi_row = atspi.wait_until(
+                lambda: [r for r in self.rows() if r.name.startswith(name + ", WiFi")],
+                3 * WITHIN_A_POLL, f"the Wi-Fi row of {name}")[0]
+            self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection"))
+            self.assertIn(self.phones[key].wifi_serial, adb("devices"))
+
+            # Qt Quick does not pass a disabled state on to AT-SPI; the button's description says it.
+            def usb_switch():
+                usb_row = [r for r in self.rows() if r.name.startswith(name + ", USB,")][0]
+                return self.session.items(usb_row, "push button", "WiFi Connection")[0]
+            atspi.wait_until(lambda: usb_switch().description == "Already connected over Wi-Fi",
+                             what=f"the USB row's switch of {name} to be disabled")
 
     def test_zz_unplugged_phone_leaves_the_list(self):
         self.phones.pop("c").unplug()

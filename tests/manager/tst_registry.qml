@@ -185,6 +185,19 @@ TestCase {
         compare(Registry.hasWifiDevice(list, "missing"), false)
     }
 
+    function test_wifiRequests() {
+        // Two phones ask before either answer is in; the answers come in the other order.
+        var pending = {}
+        pending["A"] = true
+        pending["B"] = true
+        compare(Registry.takeWifiRequest(pending, "B", "10.0.0.8"), "switch")
+        compare(Registry.takeWifiRequest(pending, "A", ""), "noAddress")
+        // Answered once: a later reply for the same phone, or one nobody asked for, does nothing.
+        compare(Registry.takeWifiRequest(pending, "A", "10.0.0.7"), "")
+        compare(Registry.takeWifiRequest(pending, "C", "10.0.0.9"), "")
+        compare(Object.keys(pending), [])
+    }
+
     function test_streamSettings_data() {
         return [
             { tag: "full configuration", text: '{"bitRate":8000000,"maxSizeIndex":1,"maxFps":30}',
