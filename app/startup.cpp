@@ -11,6 +11,7 @@
 #include "relay/flvutils.h"
 #include "relay/relaycode.h"
 #include "theme/toou2d.h"
+#include "update/checkupdate.h"
 #include "util/utils.h"
 
 #include <QDebug>
@@ -56,6 +57,8 @@ int tavimoMain(int argc, char *argv[])
     // The services the documents use are made before the engine, so that no document can
     // outlive them while the engine tears down.
     Utils utils;
+    // Its destructor waits for a running read of the update description.
+    CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
 
@@ -73,6 +76,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
+    context->setContextProperty(QStringLiteral("checkUpdate"), &checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");

@@ -30,8 +30,11 @@ Window {
 
     width: 800 + 2 * shadowWidth
     height: 480 + 2 * shadowWidth
+    // The layout has one size; a larger window would only show empty margins around it.
     minimumWidth: width
     minimumHeight: height
+    maximumWidth: width
+    maximumHeight: height
     visible: false
     color: "transparent"
     title: mainTitle
@@ -58,12 +61,13 @@ Window {
     }
     function openMainMenu() {
         mainCover.show(true)
+        menuDialog.loadingData()
         var origin = Shell.menuOrigin(isWinOS, mainWindowBg.x + topBar.menuButtonRight, menuDialog.width)
         menuDialog.x = main_window.x + origin.x
         menuDialog.y = main_window.y + origin.y
         menuDialog.showDialog()
     }
-    function checkUpdateStart() {}
+    function checkUpdateStart() { updateFlow.checkUpdateStart() }
 
     onExitClick: exitApp()
     // The system frame's close button ends the program the same way as the top bar's.
@@ -130,6 +134,7 @@ Window {
 
         XRectangle {
             id: mainWindowCtx
+            objectName: "mainWindowCtx"
             width: 800 - 2 * 16
             height: 480 - 40 - 16
             anchors.top: topBar.bottom
@@ -147,10 +152,18 @@ Window {
                 }
             }
 
-            ParallelAnimation {
+            // Fades the content out towards the first page and back in again, so the
+            // window is never left without its content.
+            SequentialAnimation {
                 id: pageFadeOut
-                NumberAnimation { target: mainWindowCtx; property: "opacity"; from: 1; to: 0; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
-                NumberAnimation { target: mainWindowCtx; property: "scale"; from: 1; to: 0.8; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                ParallelAnimation {
+                    NumberAnimation { target: mainWindowCtx; property: "opacity"; from: 1; to: 0; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                    NumberAnimation { target: mainWindowCtx; property: "scale"; from: 1; to: 0.8; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                }
+                ParallelAnimation {
+                    NumberAnimation { target: mainWindowCtx; property: "opacity"; to: 1; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                    NumberAnimation { target: mainWindowCtx; property: "scale"; to: 1; duration: main_window.mainWindowAnimTime; easing.type: main_window.easingType }
+                }
             }
         }
 
@@ -209,6 +222,8 @@ Window {
         mainWindow: main_window
         messageBox: messageBox
         aboutDialog: aboutDialog
+        updateDialog: appUpdateDialog
+        settingsDialog: generalSettingDialog
     }
 
     MessageBox {
@@ -224,16 +239,29 @@ Window {
         onLinkClicked: main_window.openUrlExternally(Links.webAddress)
     }
 
+    SettingsDialog {
+        id: generalSettingDialog
+        objectName: "generalSettingDialog"
+    }
+
+    AppUpdateDialog {
+        id: appUpdateDialog
+        objectName: "appUpdateDialog"
+        onGotoNewVersionUrl: main_window.openUrlExternally(url)
+    }
+
+    UpdateFlow {
+        id: updateFlow
+        dialog: appUpdateDialog
+    }
+
     Component.onCompleted: {
         console.log("App Version:", gAppVersion)
         windowAnimation.open()
-        shadowWidth = Shell.shadowWidth(isWinOS, "")
-        if (isWinOS) {
-            var stored = configAgent.getConfig("shadowWidth", "")
-            if (stored !== "") {
-                shadowWidth = Shell.shadowWidth(isWinOS, stored)
-                console.log("set shadowWidth:", stored, shadowWidth)
-            }
+        var storedShadow = isWinOS ? configAgent.getConfig("shadowWidth", "") : ""
+        if (storedShadow !== "") {
+            shadowWidth = Shell.shadowWidth(isWinOS, storedShadow)
+            console.log("set shadowWidth:", storedShadow, shadowWidth)
         }
         console.log("screenCapturePath:", utils.screenCaptureDir("capture"))
     }

@@ -97,7 +97,7 @@ def grab(display, box, path):
     print("saved", os.path.relpath(path, TOP))
 
 
-def shoot_language(atspi, build, out, display, lang, update_url):
+def shoot_language(atspi, session, build, out, display, lang, update_url):
     texts = LANGUAGES[lang]
     work = tempfile.mkdtemp(prefix="tavimo-shots.")
     try:
@@ -125,8 +125,8 @@ def shoot_language(atspi, build, out, display, lang, update_url):
                                      what=f"{windows} windows for {name}")
             grab(display, union(boxes), os.path.join(out, f"{name}-{lang}.png"))
 
-        with atspi.Session() as session:
-            session.launch([os.path.join(program_dir, "tavimo")], env=env)
+        program = session.launch([os.path.join(program_dir, "tavimo")], env=env)
+        try:
             app = session.find_app("Tavimo", timeout=30)
             # The start-up check finds the newer release and offers it.
             cancel = session.find(app, "push button", texts["cancel"], timeout=30)
@@ -151,6 +151,9 @@ def shoot_language(atspi, build, out, display, lang, update_url):
             session.press(session.find(app, "push button", texts["about"]))
             session.find(app, "label", "V2.2.4")
             shot("about", 2)
+        finally:
+            program.terminate()
+            program.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -170,8 +173,10 @@ def main():
         os.environ["DISPLAY"] = display
         import atspi
         atspi.wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"), what="Xvfb")
-        for lang in LANGUAGES:
-            shoot_language(atspi, args.build, args.out, display, lang, update_url)
+        # One session for both runs: the accessibility library binds to the first bus it meets.
+        with atspi.Session() as session:
+            for lang in LANGUAGES:
+                shoot_language(atspi, session, args.build, args.out, display, lang, update_url)
     finally:
         server.shutdown()
         xvfb.terminate()

@@ -3,7 +3,7 @@ import QtQuick.Window 2.14
 import QtGraphicalEffects 1.14
 import "../widget"
 
-// The frame the shell's dialogs share: a green body with a 36 px bar (centred title; a
+// The frame the shell's dialogs share: a green body with the dialog bar (centred title; a
 // close button in the frameless shell, whose system frame is missing) and a white panel
 // that holds the dialog's content and grows with it. The system's close request is refused
 // and reported as closeRequested, so every way out runs the owner's close handling.
@@ -14,15 +14,16 @@ Window {
     // The bar's caption; the message box keeps its own title for the message's heading.
     property string barTitle: title
     property int bodyWidth: 576
-    property int closeButtonMargin: 16
     property int panelBottomMargin: 24
+    // Room above and below the body, for lists that drop out of it.
+    property int extraRoom: 0
     readonly property bool frameless: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
     readonly property int shadowMargin: frameless ? 8 : 0
 
     signal closeRequested()
 
     width: body.width + 2 * shadowMargin
-    height: body.height + 2 * shadowMargin
+    height: body.height + 2 * shadowMargin + 2 * extraRoom
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -49,36 +50,17 @@ Window {
     XRectangle {
         id: body
         x: root.shadowMargin
-        y: root.shadowMargin
+        y: root.shadowMargin + root.extraRoom
         width: root.bodyWidth
         height: bar.height + panel.height + 16
         groupName: "main_dialog_layout_bg"
 
-        Item {
+        DialogTitleBar {
             id: bar
             width: parent.width
-            height: 36
-
-            MouseArea {
-                anchors.fill: parent
-                onPressed: root.startSystemMove()
-            }
-            XText {
-                anchors.centerIn: parent
-                groupName: "style_dark_14_semibold"
-                text: root.barTitle
-            }
-            XImageButton {
-                visible: root.frameless
-                width: 24
-                height: 24
-                anchors.right: parent.right
-                anchors.rightMargin: root.closeButtonMargin
-                anchors.verticalCenter: parent.verticalCenter
-                groupName: "main_dialog_close_button"
-                Accessible.name: qsTr("Close")
-                onClicked: root.closeRequested()
-            }
+            title: root.barTitle
+            showCloseButton: root.frameless
+            onCloseClicked: root.closeRequested()
         }
 
         Rectangle {

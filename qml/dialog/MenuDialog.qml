@@ -22,7 +22,7 @@ Window {
     property int languageIndex: 0
     property bool isShow: false
     readonly property bool hasShadow: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
-    readonly property int shadowMargin: hasShadow ? 8 : 0
+    readonly property int shadowMargin: hasShadow ? 8 : 1
     readonly property var entries: [
         qsTr("Settings"),
         languageName,
@@ -76,6 +76,15 @@ Window {
         color: "#22000000"
         radius: 8
         samples: 17
+    }
+
+    // Without a shadow a thin outline keeps the menu apart from the white page under it.
+    Rectangle {
+        z: 1
+        visible: !root.hasShadow
+        anchors.fill: parent
+        color: "transparent"
+        border.color: "#1f000000"
     }
 
     XRectangle {

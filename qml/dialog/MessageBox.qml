@@ -19,7 +19,6 @@ DialogFrame {
     signal closeButtonClick()
 
     barTitle: main_window.mainTitle
-    closeButtonMargin: 12
     onCloseRequested: {
         main_window.closeDialog(root)
         root.closeButtonClick()

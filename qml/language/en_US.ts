@@ -13,6 +13,41 @@
     </message>
 </context>
 <context>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceGuide</name>
     <message>
         <source>Please connect your Android device to this computer with a usb cable.</source>
@@ -118,7 +153,7 @@
     </message>
 </context>
 <context>
-    <name>DialogFrame</name>
+    <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
         <translation type="unfinished"></translation>
@@ -265,6 +300,49 @@
     </message>
     <message>
         <source>Next step</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>General Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bit Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please input 1-100.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max 100</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max FPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

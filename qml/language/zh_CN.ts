@@ -13,6 +13,41 @@
     </message>
 </context>
 <context>
+    <name>AppUpdateDialog</name>
+    <message>
+        <source>Tavimo</source>
+        <translation>Tavimo</translation>
+    </message>
+    <message>
+        <source>Detected a new version update. New version: %1</source>
+        <translation>发现新版本：%1</translation>
+    </message>
+    <message>
+        <source>You are using the latest version: %1</source>
+        <translation>您正在使用最新版本：%1</translation>
+    </message>
+    <message>
+        <source>Checking for updates, please wait.</source>
+        <translation>检测更新，请稍后。</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>检测中</translation>
+    </message>
+</context>
+<context>
     <name>DeviceGuide</name>
     <message>
         <source>Please connect your Android device to this computer with a usb cable.</source>
@@ -118,7 +153,7 @@
     </message>
 </context>
 <context>
-    <name>DialogFrame</name>
+    <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
         <translation>关闭</translation>
@@ -272,43 +307,43 @@
     <name>SettingsDialog</name>
     <message>
         <source>General Settings</source>
-        <translation type="vanished">常规设置</translation>
+        <translation>常规设置</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="vanished">分辨率：</translation>
+        <translation>分辨率：</translation>
     </message>
     <message>
         <source>Bit Rate:</source>
-        <translation type="vanished">比特率：</translation>
+        <translation>比特率：</translation>
     </message>
     <message>
         <source>Max FPS</source>
-        <translation type="vanished">最大帧率</translation>
+        <translation>最大帧率</translation>
     </message>
     <message>
         <source>Please input 1-100.</source>
-        <translation type="vanished">请输入:1~100</translation>
+        <translation>请输入:1~100</translation>
     </message>
     <message>
         <source>Max 100</source>
-        <translation type="vanished">最大100</translation>
+        <translation>最大100</translation>
     </message>
     <message>
         <source>Min 1</source>
-        <translation type="vanished">最小1</translation>
+        <translation>最小1</translation>
     </message>
     <message>
         <source>original</source>
-        <translation type="vanished">原始</translation>
+        <translation>原始</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="vanished">保存</translation>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
@@ -324,37 +359,6 @@
     <message>
         <source>Menu</source>
         <translation>菜单</translation>
-    </message>
-</context>
-<context>
-    <name>UpdateDialog</name>
-    <message>
-        <source>OK</source>
-        <translation type="vanished">确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="vanished">取消</translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="vanished">更新</translation>
-    </message>
-    <message>
-        <source>Checking for updates, please wait.</source>
-        <translation type="vanished">检测更新，请稍后。</translation>
-    </message>
-    <message>
-        <source>You are using the latest version: %1</source>
-        <translation type="vanished">您正在使用最新版本：%1</translation>
-    </message>
-    <message>
-        <source>Detected a new version update. New version: %1</source>
-        <translation type="vanished">发现新版本：%1</translation>
-    </message>
-    <message>
-        <source>Tavimo</source>
-        <translation type="vanished">Tavimo</translation>
     </message>
 </context>
 <context>

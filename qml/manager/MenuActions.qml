@@ -29,8 +29,10 @@ QtObject {
             mainWindow.openUrlExternally(Links.userGuideUrl)
             break
         case MenuDialog.Menu_CheckForUpdates:
-            updateDialog.checking()
+            // Shown first: a check that ends at once (no update address) answers only a
+            // visible dialog, and would leave a hidden one checking for ever.
             mainWindow.showDialog(updateDialog)
+            updateDialog.checking()
             break
         case MenuDialog.Menu_About:
             mainWindow.showDialog(aboutDialog)

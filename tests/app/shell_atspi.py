@@ -66,11 +66,40 @@ class ShellFromOutside(unittest.TestCase):
         self.session.press(self.session.find(self.app, "push button", "OK"))
         self.session.gone(self.app, "push button", "OK")
 
-    def test_4_about_box(self):
+    def test_4_settings(self):
+        self.open_menu()
+        self.session.press(self.session.find(self.app, "push button", "Settings"))
+        self.session.find(self.app, "frame", "General Settings")
+        self.session.press(self.session.find(self.app, "push button", "Cancel"))
+        self.session.gone(self.app, "frame", "General Settings")
+
+    def test_5_update_check_without_address(self):
+        self.open_menu()
+        self.session.press(self.session.find(self.app, "push button", "Check for Updates"))
+        self.session.find(self.app, "label", "You are using the latest version: V2.2.4")
+        self.session.press(self.session.find(self.app, "push button", "OK"))
+        self.session.gone(self.app, "label", "You are using the latest version: V2.2.4")
+
+    def test_6_about_box(self):
         self.open_menu()
         self.session.press(self.session.find(self.app, "push button", "About"))
         self.session.find(self.app, "label", "V2.2.4")
         self.session.find(self.app, "push button", "https://orvale.com/tavimo")
+        # With the system frame the box is closed by the frame's close button; it is the
+        # smaller of the two windows titled so.
+        windows = atspi.wait_until(lambda: len(atspi.top_level_windows("Tavimo")) == 2 and
+                                   atspi.top_level_windows("Tavimo"), what="the about box's window")
+        about = min(windows, key=lambda w: w[1] * w[2])
+        atspi.request_close(about[0])
+        self.session.gone(self.app, "label", "V2.2.4")
+
+    # Last: the frame's close button ends the program through the closing animation.
+    def test_7_close_ends_program(self):
+        windows = atspi.top_level_windows("Tavimo")
+        self.assertEqual(len(windows), 1, "only the main window is open")
+        atspi.request_close(windows[0][0])
+        self.assertEqual(self.program.wait(timeout=15), 0)
+        self.assertIn("Exit App", log_text())
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "config/configagent.h"
 #include "relay/flvutils.h"
 #include "theme/toou2d.h"
+#include "update/checkupdate.h"
 #include "util/utils.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ public slots:
         context->setContextProperty(QStringLiteral("configAgent"), new ConfigAgent(engine));
         context->setContextProperty(QStringLiteral("languageTranslator"), &translator);
         context->setContextProperty(QStringLiteral("utils"), new Utils(engine));
+        context->setContextProperty(QStringLiteral("checkUpdate"), new CheckUpdate(engine));
         context->setContextProperty(QStringLiteral("flvUtils"), new FlvUtils(engine));
         context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     }

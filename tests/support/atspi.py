@@ -7,11 +7,13 @@
         session.press(menu)
         session.find(app, "push button", "Settings")
 
+One session per process: the accessibility library stays bound to the first session's bus.
 Needs an X display (xvfb-run) and the Debian packages at-spi2-core, dbus-x11,
 python3-pyatspi and x11-utils. Every process the session starts is ended when it closes.
 Every lookup polls with a deadline and raises TimeoutError with what it saw.
 """
 
+import ctypes
 import os
 import re
 import signal
@@ -20,6 +22,13 @@ import time
 
 DEFAULT_TIMEOUT = 20.0
 _POLL = 0.1
+
+
+def _die_with_parent():
+    """Runs in each child before it starts: the kernel ends it when this process ends, also
+    when this process is killed before it can close its session."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
@@ -74,13 +83,21 @@ class Session:
         # found the bus is never registered. An X server resets when its last client leaves,
         # which clears the root window, so one client stays connected for the session: it
         # prints the property's state once it is connected.
-        watcher = self._spawn(["xprop", "-root", "-spy", "AT_SPI_BUS"], stdout=subprocess.PIPE)
-        if not watcher.stdout.readline():
-            raise RuntimeError("cannot connect to the X display")
+        wait_until(self._watch_root_window, what=f"a connection to the X display {os.environ['DISPLAY']}")
         subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", a11y_address],
                        check=True)
         import pyatspi  # noqa: E402  connects to the bus named in the environment above
         self._pyatspi = pyatspi
+
+    def _watch_root_window(self):
+        """Starts the client that stays connected; false when it could not connect."""
+        watcher = self._spawn(["xprop", "-root", "-spy", "AT_SPI_BUS"], stdout=subprocess.PIPE)
+        if watcher.stdout.readline():
+            return True
+        watcher.wait()
+        watcher.stdout.close()
+        self._processes.remove(watcher)
+        return False
 
     @staticmethod
     def _a11y_bus_address():
@@ -93,7 +110,7 @@ class Session:
     def _spawn(self, argv, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, **kwargs)
+        process = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
         self._processes.append(process)
         return process
 
@@ -193,3 +210,53 @@ class Session:
             return text.getText(0, text.characterCount)
         except NotImplementedError:
             return item.name
+
+
+def top_level_windows(title):
+    """(id, width, height) of every viewable top-level window with that title."""
+    children = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = []
+    for window, name in re.findall(r'^\s+(0x[0-9a-f]+) "(.*)":', children, re.MULTILINE):
+        if name != title:
+            continue
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        size = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", info, re.S)
+        if "IsViewable" in info and size:
+            found.append((int(window, 16), int(size.group(1)), int(size.group(2))))
+    return found
+
+
+def request_close(window):
+    """Asks the window (an id from top_level_windows) to close, as a window manager's close
+    button does (a WM_DELETE_WINDOW message), for displays that have no window manager."""
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("the close request could not be sent")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)

@@ -13,6 +13,7 @@ TestCase {
     Window { id: dialogA; width: 300; height: 200; title: "A" }
     Window { id: dialogB; width: 320; height: 180; title: "B" }
     Component { id: extraPage; Item {} }
+    SignalSpy { id: boxSpy }
 
     function part(name) {
         var found = findChild(win, name)
@@ -148,19 +149,62 @@ TestCase {
         verify(!dialogA.visible)
     }
 
-    function test_popPage() {
+    function test_messageBoxWaysOut_data() {
+        return [
+            { tag: "left button", way: "left", signal: "leftButtonClick" },
+            { tag: "right button", way: "right", signal: "rightButtonClick" },
+            { tag: "system close request", way: "system", signal: "closeButtonClick" }
+        ]
+    }
+    function test_messageBoxWaysOut(row) {
+        var box = part("messageBox")
+        box.title = "Question"
+        box.tips = "Go on?"
+        box.leftButton.buttonText = "No"
+        box.leftButton.minorButton = true
+        box.rightButton.buttonText = "Yes"
+        boxSpy.clear()
+        boxSpy.target = box
+        boxSpy.signalName = row.signal
+        win.showDialog(box)
+        tryVerify(function() { return box.visible }, 3000)
+        // Clicks reach the box once its window has been drawn.
+        waitForRendering(box.contentItem)
+        verify(box.leftButton.visible && box.rightButton.visible)
+        if (row.way === "left")
+            mouseClick(box.leftButton)
+        else if (row.way === "right")
+            mouseClick(box.rightButton)
+        else
+            box.close()
+        compare(boxSpy.count, 1)
+        tryVerify(function() { return !box.visible }, 3000, "every way out closes the box")
+        verify(!box.leftButton.minorButton, "a hidden box drops the minor style")
+    }
+
+    function test_pageStack() {
         var stack = part("mainStackview")
         var first = stack.currentItem
         compare(stack.depth, 1)
         win.popPage()
-        compare(stack.depth, 1, "the first page stays")
+        compare(stack.depth, 1, "popPage keeps the first page")
         compare(stack.currentItem, first)
 
         stack.push(extraPage)
         compare(stack.depth, 2)
         win.popPage()
-        compare(stack.depth, 1, "a second page is popped")
+        compare(stack.depth, 1, "popPage pops a second page")
         tryVerify(function() { return !stack.busy }, 3000)
+        compare(stack.currentItem, first)
+
+        stack.push(extraPage)
+        stack.push(extraPage)
+        var content = part("mainWindowCtx")
+        win.backHome()
+        compare(stack.depth, 1, "backHome returns to the first page")
+        tryVerify(function() { return content.opacity < 0.5 }, 3000, "content fades out")
+        tryVerify(function() { return content.opacity === 1 && content.scale === 1 }, 3000,
+                  "content comes back")
         compare(stack.currentItem, first)
     }
 }

@@ -1,0 +1,81 @@
+import QtQuick 2.14
+import "updatecheck.js" as UpdateCheck
+
+// One update check from start to end: download the description, have checkUpdate read it,
+// and tell `dialog` (the AppUpdateDialog) what was found. A check started with the dialog
+// hidden (at start-up) stays silent unless a newer release is found; the dialog then opens
+// after showDelay. Uses the main window's gAppVersion and showDialog.
+Item {
+    id: flow
+
+    property var dialog: null
+    // Names the description's local copy in the data folder.
+    property string productId: "tavimo"
+    property int showDelay: 2000
+    readonly property string localPath: checkUpdate.appDataFile(productId + ".checkUpdate.json")
+
+    function dialogVisible() {
+        return flow.dialog !== null && flow.dialog.visible;
+    }
+
+    function checkUpdateStart() {
+        var address = configAgent.getUpdateUrl();
+        console.log("CheckUpdate, downloading: " + address + " to: " + localPath);
+        if (address !== "" && localPath !== "")
+            utils.downloadFile(address, localPath);
+        else if (dialogVisible())
+            flow.dialog.noUpdate();
+    }
+
+    function handleDescription(data) {
+        console.log("Update version data:", data);
+        var found = UpdateCheck.evaluate(data, main_window.gAppVersion);
+        if (found.result === "invalid") {
+            console.log("Invalid update config data");
+        } else if (found.result === "unsafeUrl") {
+            console.warn("Update url is not an http or https address, not offered: " + found.url);
+        } else {
+            var isNew = found.result === "newer";
+            console.log("Checking version: " + found.version + "/" + main_window.gAppVersion + " "
+                        + (isNew ? "find new version" : "Not find new version"));
+            if (isNew) {
+                flow.dialog.newVersion(found.version, found.url, found.description, found.must);
+                if (!dialogVisible())
+                    showTimer.restart();
+                return;
+            }
+        }
+        if (dialogVisible())
+            flow.dialog.noUpdate();
+    }
+
+    Connections {
+        target: utils
+        // utils reports every download; only the description's own copy is ours.
+        function onDownloadFileSignal(isSuccess, filepath) {
+            if (filepath !== flow.localPath)
+                return;
+            console.log("CheckUpdate, download update config: " + filepath + " : " + (isSuccess ? "Success" : "Fail"));
+            if (isSuccess) {
+                console.log("start checking update: ", filepath, main_window.gAppVersion);
+                checkUpdate.startCheck(filepath, main_window.gAppVersion);
+            } else if (flow.dialogVisible()) {
+                flow.dialog.noUpdate();
+            }
+        }
+    }
+
+    Connections {
+        target: checkUpdate
+        function onNewVerionData(data, lang) { flow.handleDescription(data) }
+    }
+
+    Timer {
+        id: showTimer
+        interval: flow.showDelay
+        onTriggered: {
+            if (!flow.dialogVisible())
+                main_window.showDialog(flow.dialog);
+        }
+    }
+}
