@@ -7,7 +7,11 @@
   cpu     CPU of the program while two phones stream 1080x1920 at 60 fps to two
           broadcasters, next to ffmpeg remuxing the same two streams to FLV (-c copy).
 
-    xvfb-run -a python3 tools/measure_device.py [--build build] [start|cpu]
+    tests/support/isolated.sh xvfb-run -a python3 tools/measure_device.py [--build build] [start|cpu]
+
+(isolated.sh gives the program a home folder of its own, so its log and settings stay out of
+yours.) The start figure also splits the time at the relay's report that the stream runs,
+taken from the program's log.
 
 The program is driven over AT-SPI, as in the end-to-end test; everything it starts ends
 with it.
@@ -97,6 +101,24 @@ class Rig:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def start_to_running():
+    """Milliseconds from each "Start service" to the next report of code 6, from the log."""
+    path = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo", "Tavimo.log")
+    spans, begin = [], None
+    with open(path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            stamp = re.match(r"\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d\.\d{3}) ", line)
+            if not stamp:
+                continue
+            seconds = int(stamp.group(1)) * 3600 + int(stamp.group(2)) * 60 + float(stamp.group(3))
+            if "Start service" in line:
+                begin = seconds
+            elif begin is not None and re.search(r"flvServerState: \S+ 6$", line.strip()):
+                spans.append((seconds - begin) * 1000)
+                begin = None
+    return spans
+
+
 def first_frame(code):
     viewer = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-fps_mode", "passthrough",
                                "-frames:v", "1", "-f", "framemd5", "-"], stdout=subprocess.PIPE, text=True)
@@ -127,6 +149,9 @@ def measure_start(build):
         ms = sorted(t * 1000 for t in times)
         print(f"Start to first decoded frame, 10 runs: median {statistics.median(ms):.0f} ms, "
               f"min {ms[0]:.0f} ms, max {ms[-1]:.0f} ms")
+        running = sorted(start_to_running()[1:])
+        print(f"of which Start to the relay's report that the stream runs (program log): median "
+              f"{statistics.median(running):.0f} ms, min {running[0]:.0f} ms, max {running[-1]:.0f} ms")
     finally:
         rig.close()
 
