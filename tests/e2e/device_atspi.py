@@ -54,7 +54,8 @@ class Phone:
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         line = self.process.stdout.readline()
         self.notes = []
-        threading.Thread(target=self._read_notes, daemon=True).start()
+        self._reader = threading.Thread(target=self._read_notes, daemon=True)
+        self._reader.start()
         found = re.search(r"as (emulator-\d+)", line)
         if not found:
             self.process.kill()
@@ -75,6 +76,8 @@ class Phone:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(timeout=10)
+        self._reader.join(10)
+        self.process.stdout.close()
 
     def allow_computer(self):
         self.process.send_signal(signal.SIGUSR1)
@@ -124,6 +127,8 @@ class Broadcaster:
         self.process.wait(timeout=timeout)
         for reader in self._readers:
             reader.join(timeout)
+        self.process.stdout.close()
+        self.process.stderr.close()
         return self.frames, self.errors
 
 
