@@ -5,9 +5,11 @@
 #include "adb/adbprocess.h"
 #include "app/languagetranslator.h"
 #include "app/loghandler.h"
+#include "audio/audiooutput.h"
 #include "config/config.h"
 #include "config/configagent.h"
 #include "platform/instancelock.h"
+#include "process/processcaller.h"
 #include "relay/flvutils.h"
 #include "relay/relaycode.h"
 #include "theme/toou2d.h"
@@ -56,11 +58,15 @@ int tavimoMain(int argc, char *argv[])
 
     // The services the documents use are made before the engine, so that no document can
     // outlive them while the engine tears down.
+    // Stops its commands and joins its work thread when it goes.
+    ProcessCaller processCaller;
     Utils utils;
     // Its destructor waits for a running read of the update description.
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
+    // Stops its script and playback when it goes.
+    AudioOutput audioServer;
 
     QQmlApplicationEngine engine;
     LanguageTranslator &languageTranslator = LanguageTranslator::instance();
@@ -74,6 +80,7 @@ int tavimoMain(int argc, char *argv[])
 
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("configAgent"), &configAgent);
+    context->setContextProperty(QStringLiteral("processCaller"), &processCaller);
     context->setContextProperty(QStringLiteral("languageTranslator"), &languageTranslator);
     context->setContextProperty(QStringLiteral("utils"), &utils);
     context->setContextProperty(QStringLiteral("checkUpdate"), &checkUpdate);
@@ -81,6 +88,7 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
+    context->setContextProperty(QStringLiteral("audioServer"), &audioServer);
 
     const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
     QObject::connect(

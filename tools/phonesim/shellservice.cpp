@@ -1,6 +1,7 @@
 #include "tools/phonesim/shellservice.h"
 
 #include "tools/phonesim/appprocess.h"
+#include "tools/phonesim/phoneapps.h"
 #include "tools/phonesim/phone.h"
 #include "tools/phonesim/shellcommandline.h"
 
@@ -36,6 +37,13 @@ bool takeFlags(QStringList *args, const QString &allowed, QString *flags)
         }
     }
     return true;
+}
+// adb's install cleans up with "rm -f '<file>' </dev/null". Reading no input is what every
+// command here does anyway, so that one redirection is dropped rather than refused.
+QString withoutNullInput(const QString &command)
+{
+    static const QLatin1String nullInput(" </dev/null");
+    return command.endsWith(nullInput) ? command.chopped(nullInput.size()) : command;
 }
 } // namespace
 
@@ -78,7 +86,7 @@ void ShellService::start()
 {
     ShellCommandLine line;
     QString error;
-    if (!ShellCommandLine::parse(m_command, &line, &error)) {
+    if (!ShellCommandLine::parse(withoutNullInput(m_command), &line, &error)) {
         writeErr(::line(QStringLiteral("/system/bin/sh: ") + error));
         exit(2);
         return;
@@ -126,6 +134,12 @@ int ShellService::run(const QStringList &words, const QMap<QString, QString> &en
         connect(m_app, &AppProcess::finished, this, &ShellService::exit);
         m_app->run(words, environment);
         return -1;
+    }
+    if (PhoneApps::handles(program)) {
+        const PhoneApps::Outcome outcome = PhoneApps::of(m_phone)->run(program, args);
+        writeOut(outcome.out);
+        writeErr(outcome.err);
+        return outcome.exitCode;
     }
     writeErr(line(QStringLiteral("/system/bin/sh: %1: inaccessible or not found").arg(words.first())));
     return 127;

@@ -1,0 +1,177 @@
+#include "audio/audiooutput.h"
+
+#include "audio/audiostream.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
+    : QObject(parent), m_scriptDir(scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : scriptDir)
+{
+    m_socketThread.setObjectName(QStringLiteral("AudioOutput"));
+    m_script.setWorkingDirectory(QDir::toNativeSeparators(m_scriptDir));
+    connect(&m_script, &QProcess::readyReadStandardOutput, this, [this] { scriptOutput(QProcess::StandardOutput); });
+    connect(&m_script, &QProcess::readyReadStandardError, this, [this] { scriptOutput(QProcess::StandardError); });
+    connect(&m_script, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &AudioOutput::scriptFinished);
+    connect(&m_script, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart || m_purpose == Purpose::None)
+            return;
+        qWarning() << "AudioOutput::start sndcpy.bat failed";
+        fail(AUDIO_SCRIPT_MISSING, m_script.errorString());
+    });
+    m_scriptTimer.setSingleShot(true);
+    connect(&m_scriptTimer, &QTimer::timeout, this, &AudioOutput::scriptTimedOut);
+}
+
+AudioOutput::~AudioOutput()
+{
+    m_script.disconnect(this);
+    if (m_script.state() != QProcess::NotRunning) {
+        m_script.kill();
+        m_script.waitForFinished(1000);
+    }
+    stop();
+}
+
+QString AudioOutput::scriptName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("sndcpy.bat");
+#else
+    return QStringLiteral("sndcpy");
+#endif
+}
+
+bool AudioOutput::start(const QString &serial, int port)
+{
+    stop();
+    m_cost.start();
+    qInfo().noquote() << "AudioOutput::run sndcpy cost:" << serial << port;
+    return runScript(serial, port, Purpose::Start);
+}
+
+void AudioOutput::installonly(const QString &serial, int port)
+{
+    runScript(serial, port, Purpose::Install);
+}
+
+bool AudioOutput::runScript(const QString &serial, int port, Purpose purpose)
+{
+    if (m_script.state() != QProcess::NotRunning) {
+        // A new request replaces the one under way, which is then no longer reported.
+        m_purpose = Purpose::None;
+        m_script.kill();
+        m_script.waitForFinished(1000);
+    }
+    m_purpose = purpose;
+    m_serial = serial;
+    m_port = port;
+    m_lastMessage.clear();
+    // The script is started by its full path: a script of that name elsewhere on the
+    // search path must never run in its place.
+    const QString script = QDir(m_scriptDir).filePath(scriptName());
+    if (!QFileInfo(script).isFile()) {
+        qWarning() << "AudioOutput::start sndcpy.bat failed";
+        fail(AUDIO_SCRIPT_MISSING, QDir::toNativeSeparators(script));
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (purpose == Purpose::Install)
+        environment.insert(QStringLiteral("SNDCPY_INSTALL_ONLY"), QStringLiteral("1"));
+    else
+        environment.remove(QStringLiteral("SNDCPY_INSTALL_ONLY"));
+    m_script.setProcessEnvironment(environment);
+    m_script.start(script, {serial, QString::number(port)}, QIODevice::ReadWrite);
+    m_scriptTimer.start(ScriptTimeoutMs);
+    return true;
+}
+
+void AudioOutput::scriptOutput(QProcess::ProcessChannel channel)
+{
+    m_script.setReadChannel(channel);
+    const QByteArray text = m_script.readAll();
+    m_script.setReadChannel(QProcess::StandardOutput);
+    qInfo().noquote() << "AudioOutput::" + QString::fromLocal8Bit(text);
+    // The script's last words say why it failed, when it does.
+    const QStringList lines = QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->trimmed().isEmpty()) {
+            m_lastMessage = it->trimmed();
+            break;
+        }
+    }
+}
+
+void AudioOutput::scriptFinished(int exitCode, QProcess::ExitStatus status)
+{
+    m_scriptTimer.stop();
+    const Purpose purpose = std::exchange(m_purpose, Purpose::None);
+    if (purpose == Purpose::None)
+        return;
+    if (purpose == Purpose::Start)
+        qInfo().noquote() << "AudioOutput::run sndcpy cost:" << m_cost.elapsed() << "milliseconds";
+    if (status == QProcess::CrashExit || exitCode != 0) {
+        fail(AUDIO_SCRIPT_FAILED, m_lastMessage);
+        return;
+    }
+    if (purpose == Purpose::Start)
+        openPlayback(m_port);
+    else
+        emit audioInstalled(m_serial);
+}
+
+void AudioOutput::scriptTimedOut()
+{
+    if (m_purpose == Purpose::None)
+        return;
+    // Left running: the next run or the forwarder's end kills it.
+    qWarning() << "AudioOutput::sndcpy.bat crashed";
+    fail(AUDIO_SCRIPT_TIMEOUT, m_lastMessage);
+}
+
+void AudioOutput::fail(int reason, const QString &detail)
+{
+    m_purpose = Purpose::None;
+    m_scriptTimer.stop();
+    emit audioFailed(m_serial, reason, detail);
+}
+
+void AudioOutput::openPlayback(int port)
+{
+    auto *stream = new AudioStream;
+    stream->moveToThread(&m_socketThread);
+    connect(&m_socketThread, &QThread::finished, stream, &QObject::deleteLater);
+    connect(this, &AudioOutput::connectTo, stream, &AudioStream::connectTo);
+    const QString serial = m_serial;
+    connect(stream, &AudioStream::connectFailed, this, [this, serial](int failedPort) {
+        emit audioFailed(serial, AUDIO_CONNECT_FAILED, QStringLiteral("127.0.0.1:%1").arg(failedPort));
+    });
+    m_socketThread.start(QThread::currentThread()->priority());
+    emit connectTo(port);
+    setRunning(true);
+}
+
+void AudioOutput::stop()
+{
+    // A start still waiting for its script is called off: nothing may play after a stop.
+    if (m_purpose == Purpose::Start)
+        m_purpose = Purpose::None;
+    if (!m_running)
+        return;
+    if (m_socketThread.isRunning()) {
+        m_socketThread.quit();
+        m_socketThread.wait();
+    }
+    setRunning(false);
+}
+
+void AudioOutput::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged(running);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Plays one phone's sound on the default output. start() runs the sndcpy script beside the
+// program (serial and port as its arguments), which installs and starts the phone's audio
+// app and forwards the port to it; when the script has ended well, a playback connects to
+// 127.0.0.1:port and plays the raw stream. Only one phone plays at a time.
+// The script runs without blocking the caller's event loop: start() returns once the
+// script is launched, the playback begins when the script has ended, and any failure is
+// reported through audioFailed for the user to see.
+// Lives on the GUI thread and owns the script process, the socket thread and, through it,
+// the playback (which lives on the socket thread and is deleted when the thread finishes).
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+class AudioOutput : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+public:
+    // Why a start or an install failed (audioFailed's reason).
+    enum AudioFailure {
+        AUDIO_SCRIPT_MISSING = 1,   // no script beside the program, or it could not be started
+        AUDIO_SCRIPT_FAILED = 2,    // the script reported a failure (detail: its last message)
+        AUDIO_SCRIPT_TIMEOUT = 3,   // the script did not end within 30 s
+        AUDIO_CONNECT_FAILED = 4,   // nothing answered on the forwarded port
+    };
+    Q_ENUM(AudioFailure)
+
+    static constexpr int DefaultPort = 20189;
+    static constexpr int ScriptTimeoutMs = 30000;
+
+    // scriptDir: where the script lies (the program's folder unless told otherwise).
+    explicit AudioOutput(QObject *parent = nullptr, const QString &scriptDir = QString());
+    ~AudioOutput() override;
+
+    // False when the script could not be launched (audioFailed has then been emitted).
+    Q_INVOKABLE bool start(const QString &serial, int port = DefaultPort);
+    // Installs the phone's audio app (again) and nothing else.
+    Q_INVOKABLE void installonly(const QString &serial, int port = DefaultPort);
+    Q_INVOKABLE void stop();
+
+    bool isRunning() const { return m_running; }
+    static QString scriptName();
+
+signals:
+    void connectTo(int port);
+    void runningChanged(bool running);
+    void audioFailed(QString serial, int reason, QString detail);
+    // installonly() has put the app on the phone.
+    void audioInstalled(QString serial);
+
+private:
+    enum class Purpose { None, Start, Install };
+
+    bool runScript(const QString &serial, int port, Purpose purpose);
+    void scriptOutput(QProcess::ProcessChannel channel);
+    void scriptFinished(int exitCode, QProcess::ExitStatus status);
+    void scriptTimedOut();
+    void fail(int reason, const QString &detail);
+    void openPlayback(int port);
+    void setRunning(bool running);
+
+    QString m_scriptDir;
+    QProcess m_script;
+    QTimer m_scriptTimer;
+    QElapsedTimer m_cost;
+    // What the running script is for; None once it has been dealt with.
+    Purpose m_purpose = Purpose::None;
+    QString m_serial;
+    int m_port = DefaultPort;
+    QString m_lastMessage;
+    QThread m_socketThread;
+    bool m_running = false;
+};

@@ -1,0 +1,225 @@
+// The forwarder's handling of its script and its connection, with stand-in scripts and a
+// local server in place of the phone, and no sound server: the arguments and environment
+// the script gets, failures reaching audioFailed, the event loop running while the script
+// does, a stop or a new run calling off the one under way, and a playback without a sink
+// reading and dropping what arrives.
+#include "audio/audiooutput.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+namespace {
+bool writeScript(const QTemporaryDir &dir, const QByteArray &body)
+{
+    QFile file(dir.filePath(AudioOutput::scriptName()));
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body + '\n') < 0)
+        return false;
+    file.close();
+    return file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+} // namespace
+
+class AudioOutputTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void argumentsAndEnvironment_data();
+    void argumentsAndEnvironment();
+    void installReportsSuccess();
+    void scriptFailures_data();
+    void scriptFailures();
+    void eventLoopRunsWhileScriptRuns();
+    void stopCallsOffPendingStart();
+    void newRunKillsRunningScript();
+    void connectFailureReported();
+    void withoutSinkBytesAreDropped();
+
+private:
+    QString file(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AudioOutput> m_audio;
+};
+
+void AudioOutputTest::initTestCase()
+{
+    // No sound server: the default output does not exist, and none may be spawned.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tavimo-no-pulse");
+}
+
+void AudioOutputTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_audio = std::make_unique<AudioOutput>(nullptr, m_dir->path());
+}
+
+void AudioOutputTest::cleanup()
+{
+    m_audio.reset();
+    m_dir.reset();
+}
+
+void AudioOutputTest::argumentsAndEnvironment_data()
+{
+    QTest::addColumn<bool>("install");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("start, default port") << false << 0 << QByteArray("serial 1:5555|20189|\n");
+    QTest::newRow("start, given port") << false << 23000 << QByteArray("serial 1:5555|23000|\n");
+    QTest::newRow("install only") << true << 0 << QByteArray("serial 1:5555|20189|1\n");
+}
+
+void AudioOutputTest::argumentsAndEnvironment()
+{
+    QFETCH(bool, install);
+    QFETCH(int, port);
+    QFETCH(QByteArray, expected);
+    // Exits with failure so that no playback follows; what it was given is what counts.
+    QVERIFY(writeScript(*m_dir, "echo \"$1|$2|${SNDCPY_INSTALL_ONLY:-}\" > args; [ $# = 2 ] && exit 1"));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    const QString serial = QStringLiteral("serial 1:5555");
+    if (install)
+        m_audio->installonly(serial);
+    else if (port)
+        QVERIFY(m_audio->start(serial, port));
+    else
+        QVERIFY(m_audio->start(serial));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(testenv::readFile(file(QStringLiteral("args"))), expected);
+}
+
+void AudioOutputTest::installReportsSuccess()
+{
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QSignalSpy installed(m_audio.get(), &AudioOutput::audioInstalled);
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    m_audio->installonly(QStringLiteral("s1"));
+    QVERIFY(installed.wait(10000));
+    QCOMPARE(installed.first().first().toString(), QStringLiteral("s1"));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!m_audio->isRunning());
+}
+
+void AudioOutputTest::scriptFailures_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("exit status") << QByteArray("echo working; echo 'sndcpy: installing failed' >&2; exit 4")
+                                 << int(AudioOutput::AUDIO_SCRIPT_FAILED) << QStringLiteral("sndcpy: installing failed");
+    QTest::newRow("crash") << QByteArray("echo dying; kill -SEGV $$") << int(AudioOutput::AUDIO_SCRIPT_FAILED)
+                           << QStringLiteral("dying");
+    QTest::newRow("no script") << QByteArray() << int(AudioOutput::AUDIO_SCRIPT_MISSING) << QString();
+}
+
+void AudioOutputTest::scriptFailures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, reason);
+    QFETCH(QString, detail);
+    if (!script.isEmpty())
+        QVERIFY(writeScript(*m_dir, script));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    const bool launched = m_audio->start(QStringLiteral("s1"));
+    QCOMPARE(launched, !script.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("s1"));
+    QCOMPARE(failed.first().at(1).toInt(), reason);
+    if (!detail.isNull())
+        QCOMPARE(failed.first().at(2).toString(), detail);
+    QVERIFY(!m_audio->isRunning());
+}
+
+void AudioOutputTest::eventLoopRunsWhileScriptRuns()
+{
+    // The script ends only once the test, which needs its event loop for that, lets it.
+    QTcpServer phone;
+    QVERIFY(phone.listen(QHostAddress::LocalHost));
+    QVERIFY(writeScript(*m_dir, "while [ ! -e go ]; do sleep 0.05; done"));
+    QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
+    QVERIFY(!m_audio->isRunning());
+    QTimer::singleShot(100, this, [this] { QFile(file(QStringLiteral("go"))).open(QIODevice::WriteOnly); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_audio->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasPendingConnections(), 5000);
+}
+
+void AudioOutputTest::stopCallsOffPendingStart()
+{
+    QTcpServer phone;
+    QVERIFY(phone.listen(QHostAddress::LocalHost));
+    QVERIFY(writeScript(*m_dir, "while [ ! -e go ]; do sleep 0.05; done; touch done"));
+    QSignalSpy running(m_audio.get(), &AudioOutput::runningChanged);
+    QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
+    m_audio->stop();
+    QFile(file(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(QStringLiteral("done"))), 10000);
+    // Whatever the script's end brings, no playback starts: nobody connects.
+    QTest::qWait(300);
+    QVERIFY(!phone.hasPendingConnections());
+    QCOMPARE(running.size(), 0);
+}
+
+void AudioOutputTest::newRunKillsRunningScript()
+{
+    QVERIFY(writeScript(*m_dir, "echo $$ > pid$SNDCPY_INSTALL_ONLY; while [ ! -e go ]; do sleep 0.05; done; exit 1"));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QVERIFY(m_audio->start(QStringLiteral("s1")));
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::readFile(file(QStringLiteral("pid"))).trimmed().isEmpty(), 10000);
+    const qint64 first = testenv::readFile(file(QStringLiteral("pid"))).trimmed().toLongLong();
+    m_audio->installonly(QStringLiteral("s1"));
+    QVERIFY(processGone(first));
+    QTRY_VERIFY_WITH_TIMEOUT(!testenv::readFile(file(QStringLiteral("pid1"))).trimmed().isEmpty(), 10000);
+    QFile(file(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    // Only the install run, which replaced the start, reports its end.
+    QVERIFY(failed.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(failed.size(), 1);
+}
+
+void AudioOutputTest::connectFailureReported()
+{
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    const quint16 port = testenv::freeTcpPort();
+    QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio socket connect failed");
+    QVERIFY(m_audio->start(QStringLiteral("s1"), port));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_CONNECT_FAILED));
+    QCOMPARE(failed.first().at(2).toString(), QStringLiteral("127.0.0.1:%1").arg(port));
+}
+
+void AudioOutputTest::withoutSinkBytesAreDropped()
+{
+    QTcpServer phone;
+    QVERIFY(phone.listen(QHostAddress::LocalHost));
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio format not supported, cannot play audio.");
+    QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasPendingConnections(), 10000);
+    QTcpSocket *link = phone.nextPendingConnection();
+    // Far more than the kernel's socket buffers hold: it all leaves only if the far end reads.
+    const QByteArray second(48000 * 4, '\x01');
+    for (int i = 0; i < 64 * 1024 * 1024 / second.size(); ++i)
+        link->write(second);
+    QTRY_COMPARE_WITH_TIMEOUT(link->bytesToWrite(), qint64(0), 30000);
+    QVERIFY(m_audio->isRunning());
+}
+
+QTEST_GUILESS_MAIN(AudioOutputTest)
+#include "tst_audiooutput.moc"
