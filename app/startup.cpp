@@ -89,6 +89,9 @@ int tavimoMain(int argc, char *argv[])
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
     context->setContextProperty(QStringLiteral("audioServer"), &audioServer);
+    // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
+    qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
+                                            QStringLiteral("the program publishes one as audioServer"));
 
     const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
     QObject::connect(

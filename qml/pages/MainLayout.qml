@@ -1,4 +1,5 @@
 import QtQuick 2.14
+import AudioOutput 1.0
 import "../widget"
 import "../manager/rows.js" as Rows
 import "../manager/registry.js" as Registry
@@ -55,6 +56,14 @@ Item {
     }
 
     Component.onCompleted: rebuild()
+
+    Connections {
+        target: typeof audioServer === "undefined" ? null : audioServer
+        function onAudioFailed(serial, reason, detail) {
+            mainLayout.tell(serial, "audioFailed", mainLayout.audioFailureText(reason, detail))
+        }
+        function onAudioInstalled(serial) { mainLayout.toast(true, qsTr("The audio app is installed on the phone.")) }
+    }
 
     Connections {
         target: mainLayout.registry
@@ -146,6 +155,20 @@ Item {
         toast(false, text)
     }
 
+    function audioFailureText(reason, detail) {
+        switch (reason) {
+        case AudioOutput.AUDIO_SCRIPT_MISSING:
+            return qsTr("Audio needs the sndcpy script beside Tavimo (%1).").arg(detail)
+        case AudioOutput.AUDIO_SCRIPT_FAILED:
+            return qsTr("The audio script failed: %1").arg(detail)
+        case AudioOutput.AUDIO_SCRIPT_TIMEOUT:
+            return qsTr("The audio script did not finish within 30 seconds: %1").arg(detail)
+        case AudioOutput.AUDIO_CONNECT_FAILED:
+            return qsTr("No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.").arg(detail)
+        }
+        return detail
+    }
+
     function problemText(kind, detail) {
         switch (kind) {
         case "adbMissing":
@@ -178,6 +201,8 @@ Item {
             return qsTr("Accept the prompt on the phone to allow USB debugging.")
         case "audioUnavailable":
             return qsTr("Audio is not available yet.")
+        case "audioFailed":
+            return detail
         }
         return kind
     }

@@ -249,6 +249,11 @@ class DeviceList(unittest.TestCase):
         finally:
             os.rename(hidden, self.server_file)
 
+    def test_3a_audio_without_its_script(self):
+        # The program's copy has no sndcpy script beside it: the row says so.
+        self.press("Tavimo Phone A", "Start Audio")
+        self.row_says("Tavimo Phone A", r"Audio needs the sndcpy script beside Tavimo")
+
     def test_4_start_copy_watch_stop(self):
         phone = self.phones["a"]
         code = self.start_stream("Tavimo Phone A", phone)
