@@ -229,6 +229,26 @@
         <source>Audio is not available yet.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The audio app is installed on the phone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio needs the sndcpy script beside Tavimo (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio script failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio script did not finish within 30 seconds: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

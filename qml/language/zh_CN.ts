@@ -229,6 +229,26 @@
         <source>Audio is not available yet.</source>
         <translation>音频功能暂不可用。</translation>
     </message>
+    <message>
+        <source>The audio app is installed on the phone.</source>
+        <translation>音频应用已安装到手机。</translation>
+    </message>
+    <message>
+        <source>Audio needs the sndcpy script beside Tavimo (%1).</source>
+        <translation>音频功能需要 Tavimo 旁边的 sndcpy 脚本（%1）。</translation>
+    </message>
+    <message>
+        <source>The audio script failed: %1</source>
+        <translation>音频脚本执行失败：%1</translation>
+    </message>
+    <message>
+        <source>The audio script did not finish within 30 seconds: %1</source>
+        <translation>音频脚本未在 30 秒内完成：%1</translation>
+    </message>
+    <message>
+        <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
+        <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
