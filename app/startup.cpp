@@ -11,6 +11,7 @@
 #include "platform/instancelock.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
+#include "relay/relaycode.h"
 #include "theme/toou2d.h"
 #include "update/checkupdate.h"
 #include "util/utils.h"
@@ -86,7 +87,11 @@ int tavimoMain(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("flvUtils"), &flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
+    registerRelayCode();
     context->setContextProperty(QStringLiteral("audioServer"), &audioServer);
+    // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
+    qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
+                                            QStringLiteral("the program publishes one as audioServer"));
 
     const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
     QObject::connect(

@@ -146,7 +146,10 @@ Window {
                 objectName: "mainStackview"
                 anchors.fill: parent
                 clip: true
-                initialItem: PlaceholderPage {}
+                initialItem: MainLayout {
+                    registry: deviceRegistry
+                    onToast: main_window.showToast(isOk, text)
+                }
             }
 
             // Fades the content out towards the first page and back in again, so the
@@ -175,6 +178,8 @@ Window {
             }
         }
     }
+
+    DeviceRegistry { id: deviceRegistry }
 
     MToast {
         id: toast

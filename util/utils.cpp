@@ -1,6 +1,7 @@
 #include "util/utils.h"
 
 #include "util/appdata.h"
+#include "util/localport.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -105,6 +106,10 @@ QString Utils::getAppPath() const
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
+
+bool Utils::fileExists(const QString &path) const { return QFileInfo(path).isFile(); }
+
+bool Utils::isLocalPortFree(int port) const { return localPortFree(port); }
 
 QString Utils::readConfigIni(const QString &filename, const QString &session, const QString &key) const
 {

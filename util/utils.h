@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE QString toNativeSeparators(const QString &path) const;
     Q_INVOKABLE QString getScid(int scid) const;
     Q_INVOKABLE QString getAppPath() const;
+    Q_INVOKABLE bool fileExists(const QString &path) const;
+    Q_INVOKABLE bool isLocalPortFree(int port) const;
     Q_INVOKABLE QString readConfigIni(const QString &filename, const QString &session, const QString &key) const;
     Q_INVOKABLE void wirteConfigIni(const QString &filename, const QString &session, const QString &key,
                                     const QString &val);

@@ -48,9 +48,205 @@
     </message>
 </context>
 <context>
+    <name>DeviceGuide</name>
+    <message>
+        <source>Please connect your Android device to this computer with a usb cable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ultra HD Android cast screen to OBS, enjoy smooth live broadcast and recorded broadcast experience.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android phone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn on developer options and USB debugging.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect your device to this computer with a usb cable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>USB Connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WiFi Connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already connected over Wi-Fi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTable</name>
+    <message>
+        <source>Device List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavimo code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Steps of mirror to OBS</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainLayout</name>
+    <message>
+        <source>Click &apos;Start&apos; to get Tavimo code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success to copy Tavimo code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adb was not found. Put the adb program beside Tavimo, or install it (on Debian: sudo apt install adb), then restart Tavimo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server is missing. Put the scrcpy 3.0.2 server file, named &quot;scrcpy-server&quot;, in the folder %1 and press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavimo is copying the capture server to the phone. Press Start again in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not copy the capture server to the phone: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server stopped on the phone: %1. Check that &quot;scrcpy-server&quot; is the scrcpy 3.0.2 server, then press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No video came from the phone. Check that &quot;scrcpy-server&quot; is the scrcpy 3.0.2 server and the phone is unlocked, then press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone stopped sending video, so the stream has ended. Press Start to stream again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The broadcaster closed the stream. Press Start to stream again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Four phones are streaming already. Stop one of them first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free network port for the stream. Close programs that use ports 55001 to 57201, then press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adb could not open the connection to the phone: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect the phone to Wi-Fi first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not connect to the phone over Wi-Fi: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio is not available yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio app is installed on the phone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio needs the sndcpy script beside Tavimo (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio script failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio script did not finish within 30 seconds: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -97,13 +293,33 @@
     </message>
 </context>
 <context>
-    <name>PlaceholderPage</name>
+    <name>ObsGuide</name>
     <message>
-        <source>The device list comes next</source>
+        <source>Step 1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This version does not list phones or start streams yet. The menu above already offers settings, language, update check and about.</source>
+        <source>Open OBS, and add &lt;b&gt;Media Source&lt;/b&gt; to &lt;b&gt;Sources&lt;/b&gt;.(If it already exists, there is no need to add it again.)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Step 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uncheck &lt;b&gt;Local File&lt;/b&gt; on properties pop-up window of &lt;b&gt;Media Source&lt;/b&gt;(Double click &lt;b&gt;Media Source&lt;/b&gt; to pop up). Copy &lt;b&gt;Tavimo code&lt;/b&gt; in device list of Tavimo to &lt;b&gt;Input&lt;/b&gt; of the properties pop-up window, then click &lt;b&gt;OK&lt;/b&gt;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous step</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next step</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

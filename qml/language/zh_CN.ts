@@ -48,10 +48,206 @@
     </message>
 </context>
 <context>
+    <name>DeviceGuide</name>
+    <message>
+        <source>Please connect your Android device to this computer with a usb cable.</source>
+        <translation>请用 USB 数据线将安卓设备连接到这台电脑。</translation>
+    </message>
+    <message>
+        <source>Ultra HD Android cast screen to OBS, enjoy smooth live broadcast and recorded broadcast experience.</source>
+        <translation>超高清安卓投屏到 OBS，畅享流畅的直播与录播体验。</translation>
+    </message>
+    <message>
+        <source>Android phone</source>
+        <translation>安卓手机</translation>
+    </message>
+    <message>
+        <source>Note:</source>
+        <translation>注意：</translation>
+    </message>
+    <message>
+        <source>Turn on developer options and USB debugging.</source>
+        <translation>打开开发者选项和 USB 调试。</translation>
+    </message>
+    <message>
+        <source>Connect your device to this computer with a usb cable.</source>
+        <translation>用 USB 数据线将设备连接到这台电脑。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRow</name>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation>WiFi</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation>请在手机上的提示中允许 USB 调试。</translation>
+    </message>
+    <message>
+        <source>USB Connection</source>
+        <translation>USB 连接</translation>
+    </message>
+    <message>
+        <source>WiFi Connection</source>
+        <translation>WiFi 连接</translation>
+    </message>
+    <message>
+        <source>Already connected over Wi-Fi</source>
+        <translation>已通过 Wi-Fi 连接</translation>
+    </message>
+    <message>
+        <source>Install Audio</source>
+        <translation>安装音频</translation>
+    </message>
+    <message>
+        <source>Start Audio</source>
+        <translation>开启音频</translation>
+    </message>
+    <message>
+        <source>Stop Audio</source>
+        <translation>关闭音频</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTable</name>
+    <message>
+        <source>Device List</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Tavimo code</source>
+        <translation>Tavimo 码</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Steps of mirror to OBS</source>
+        <translation>投屏到 OBS 的步骤</translation>
+    </message>
+</context>
+<context>
     <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>MainLayout</name>
+    <message>
+        <source>Click &apos;Start&apos; to get Tavimo code</source>
+        <translation>点击“开始”获取 Tavimo 码</translation>
+    </message>
+    <message>
+        <source>Success to copy Tavimo code:</source>
+        <translation>已复制 Tavimo 码：</translation>
+    </message>
+    <message>
+        <source>adb was not found. Put the adb program beside Tavimo, or install it (on Debian: sudo apt install adb), then restart Tavimo.</source>
+        <translation>未找到 adb。请把 adb 程序放在 Tavimo 旁边，或安装它（Debian：sudo apt install adb），然后重新启动 Tavimo。</translation>
+    </message>
+    <message>
+        <source>The capture server is missing. Put the scrcpy 3.0.2 server file, named &quot;scrcpy-server&quot;, in the folder %1 and press Start again.</source>
+        <translation>缺少采集服务。请把 scrcpy 3.0.2 的服务文件（文件名为“scrcpy-server”）放到文件夹 %1 中，然后再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>Tavimo is copying the capture server to the phone. Press Start again in a moment.</source>
+        <translation>Tavimo 正在把采集服务复制到手机，请稍后再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>Could not copy the capture server to the phone: %1</source>
+        <translation>无法把采集服务复制到手机：%1</translation>
+    </message>
+    <message>
+        <source>The capture server stopped on the phone: %1. Check that &quot;scrcpy-server&quot; is the scrcpy 3.0.2 server, then press Start again.</source>
+        <translation>手机上的采集服务已停止：%1。请确认“scrcpy-server”是 scrcpy 3.0.2 的服务文件，然后再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>No video came from the phone. Check that &quot;scrcpy-server&quot; is the scrcpy 3.0.2 server and the phone is unlocked, then press Start again.</source>
+        <translation>没有收到手机的画面。请确认“scrcpy-server”是 scrcpy 3.0.2 的服务文件且手机已解锁，然后再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>The phone stopped sending video, so the stream has ended. Press Start to stream again.</source>
+        <translation>手机已停止发送画面，推流已结束。点击“开始”可重新推流。</translation>
+    </message>
+    <message>
+        <source>The broadcaster closed the stream. Press Start to stream again.</source>
+        <translation>直播软件已关闭推流。点击“开始”可重新推流。</translation>
+    </message>
+    <message>
+        <source>Four phones are streaming already. Stop one of them first.</source>
+        <translation>已有四台手机在推流，请先停止其中一台。</translation>
+    </message>
+    <message>
+        <source>No free network port for the stream. Close programs that use ports 55001 to 57201, then press Start again.</source>
+        <translation>没有可用的网络端口。请关闭占用 55001 至 57201 端口的程序，然后再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>adb could not open the connection to the phone: %1</source>
+        <translation>adb 无法建立到手机的连接：%1</translation>
+    </message>
+    <message>
+        <source>Connect the phone to Wi-Fi first.</source>
+        <translation>请先将手机连接到 Wi-Fi。</translation>
+    </message>
+    <message>
+        <source>Could not connect to the phone over Wi-Fi: %1</source>
+        <translation>无法通过 Wi-Fi 连接手机：%1</translation>
+    </message>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation>请在手机上的提示中允许 USB 调试。</translation>
+    </message>
+    <message>
+        <source>Audio is not available yet.</source>
+        <translation>音频功能暂不可用。</translation>
+    </message>
+    <message>
+        <source>The audio app is installed on the phone.</source>
+        <translation>音频应用已安装到手机。</translation>
+    </message>
+    <message>
+        <source>Audio needs the sndcpy script beside Tavimo (%1).</source>
+        <translation>音频功能需要 Tavimo 旁边的 sndcpy 脚本（%1）。</translation>
+    </message>
+    <message>
+        <source>The audio script failed: %1</source>
+        <translation>音频脚本执行失败：%1</translation>
+    </message>
+    <message>
+        <source>The audio script did not finish within 30 seconds: %1</source>
+        <translation>音频脚本未在 30 秒内完成：%1</translation>
+    </message>
+    <message>
+        <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
+        <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
     </message>
 </context>
 <context>
@@ -97,14 +293,34 @@
     </message>
 </context>
 <context>
-    <name>PlaceholderPage</name>
+    <name>ObsGuide</name>
     <message>
-        <source>The device list comes next</source>
-        <translation>设备列表即将推出</translation>
+        <source>Step 1</source>
+        <translation>第一步</translation>
     </message>
     <message>
-        <source>This version does not list phones or start streams yet. The menu above already offers settings, language, update check and about.</source>
-        <translation>此版本尚不能列出手机或开始推流。上方菜单已提供设置、语言切换、检测更新和关于。</translation>
+        <source>Open OBS, and add &lt;b&gt;Media Source&lt;/b&gt; to &lt;b&gt;Sources&lt;/b&gt;.(If it already exists, there is no need to add it again.)</source>
+        <translation>打开 OBS，在&lt;b&gt;来源&lt;/b&gt;中添加&lt;b&gt;媒体源&lt;/b&gt;。（如果已经存在，则无需重复添加。）</translation>
+    </message>
+    <message>
+        <source>Step 2</source>
+        <translation>第二步</translation>
+    </message>
+    <message>
+        <source>Uncheck &lt;b&gt;Local File&lt;/b&gt; on properties pop-up window of &lt;b&gt;Media Source&lt;/b&gt;(Double click &lt;b&gt;Media Source&lt;/b&gt; to pop up). Copy &lt;b&gt;Tavimo code&lt;/b&gt; in device list of Tavimo to &lt;b&gt;Input&lt;/b&gt; of the properties pop-up window, then click &lt;b&gt;OK&lt;/b&gt;.</source>
+        <translation>在&lt;b&gt;媒体源&lt;/b&gt;的属性窗口（双击&lt;b&gt;媒体源&lt;/b&gt;弹出）中取消勾选&lt;b&gt;本地文件&lt;/b&gt;。把 Tavimo 设备列表中的&lt;b&gt;Tavimo 码&lt;/b&gt;复制到属性窗口的&lt;b&gt;输入&lt;/b&gt;中，然后点击&lt;b&gt;确定&lt;/b&gt;。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Previous step</source>
+        <translation>上一步</translation>
+    </message>
+    <message>
+        <source>Next step</source>
+        <translation>下一步</translation>
     </message>
 </context>
 <context>

@@ -338,6 +338,11 @@ void PhonesimAdbTest::unauthorized()
     const AdbFixture::Result result = m_adb.adb({"-s", phone->emulatorSerial(), "shell", "echo", "hi"});
     QVERIFY(result.exitCode != 0);
     QVERIFY2(result.err.contains("unauthorized"), result.err.constData());
+
+    // The user allows this computer on the phone: the same connection becomes ready.
+    m_adb.onPhoneThread([phone] { phone->acceptKey(); });
+    QVERIFY(m_adb.waitForState(phone->emulatorSerial(), QStringLiteral("device")));
+    QCOMPARE(run({"-s", phone->emulatorSerial(), "shell", "echo", "hi"}, 0), QStringLiteral("hi\n"));
 }
 
 void PhonesimAdbTest::disappearing_data()

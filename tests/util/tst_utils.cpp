@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
 
 // Receives the addresses the helpers ask the desktop to open.
@@ -122,6 +123,22 @@ private slots:
         QVERIFY(!utils.renameFile(a, c));                // new name exists
         QVERIFY(utils.removeFile(c));
         QVERIFY(!utils.removeFile(c));
+        QVERIFY(utils.fileExists(a));
+        QVERIFY(!utils.fileExists(c));
+        QVERIFY(!utils.fileExists(QDir::homePath())); // a folder is no file
+    }
+
+    void localPortProbe()
+    {
+        Utils utils;
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        const int held = holder.serverPort();
+        QVERIFY(!utils.isLocalPortFree(held));
+        holder.close();
+        QVERIFY(utils.isLocalPortFree(held));
+        QVERIFY(!utils.isLocalPortFree(0));
+        QVERIFY(!utils.isLocalPortFree(65536));
     }
 
     void iniInTheDataFolder()

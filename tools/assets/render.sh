@@ -37,6 +37,8 @@ png checkbox/select.svg checkbox/ico_checkbox_select.png 16 16
 png checkbox/halfselect.svg checkbox/ico_checkbox_halfselect.png 16 16
 png checkbox/disable.svg checkbox/ico_checkbox_disable.png 16 16
 png android/android_color.svg android/android_img_color.png 80 96
+png dialog/guide_media_source.svg dialog/pic_media_resource.png 400 225
+png dialog/guide_paste_code.svg dialog/pic_paste_tavimocode.png 400 225
 
 # The logo: the largest size first, since a plain image reader takes an ICO's first picture.
 tmp=$(mktemp -d)

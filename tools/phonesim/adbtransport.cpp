@@ -39,6 +39,17 @@ void AdbTransport::close()
     emit closed();
 }
 
+void AdbTransport::acceptKey()
+{
+    if (!m_unauthorized || m_closed)
+        return;
+    m_unauthorized = false;
+    if (m_greeted) {
+        m_connected = true;
+        send(AdbMessage::Cnxn, AdbMessage::Version, MaxPayload, m_banner);
+    }
+}
+
 void AdbTransport::dropAll()
 {
     const QMap<quint32, Stream> streams = std::exchange(m_streams, {});
@@ -84,6 +95,7 @@ void AdbTransport::handle(const AdbMessage &message)
     switch (message.command) {
     case AdbMessage::Cnxn:
         m_peerMaxPayload = qBound<quint32>(256, message.arg1, MaxPayload);
+        m_greeted = true;
         if (m_unauthorized) {
             sendAuthToken();
         } else {

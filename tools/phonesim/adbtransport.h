@@ -27,6 +27,9 @@ public:
 
     // Drops the connection, as a pulled cable does.
     void close();
+    // The user allows this computer on the phone's prompt: an unauthorised connection
+    // that has said hello is answered with the identity and goes on as an authorised one.
+    void acceptKey();
     bool isOpen() const;
 
     static constexpr quint32 MaxPayload = 256 * 1024;
@@ -64,6 +67,7 @@ private:
     QMap<quint32, Stream> m_streams;
     quint32 m_nextId = 1;
     quint32 m_peerMaxPayload = 4096;
+    bool m_greeted = false;
     bool m_connected = false;
     bool m_closed = false;
 };

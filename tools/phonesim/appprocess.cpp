@@ -90,6 +90,8 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
     }
     connect(m_server, &CaptureServer::finished, this, &AppProcess::serverEnded);
     m_phone->setSocketPort(m_socket, m_server->port());
+    // Making the clip takes a while on a busy machine; a test waits for this line.
+    emit m_phone->note(QStringLiteral("%1: capture server ready on %2").arg(m_phone->config().serial, m_socket));
 }
 
 void AppProcess::serverEnded()

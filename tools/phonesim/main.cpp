@@ -1,5 +1,6 @@
 // tavimo-phonesim: simulated Android phones that the real adb lists and talks to.
 #include "tools/phonesim/phone.h"
+#include "tools/phonesim/usersignal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption prop({QStringLiteral("prop")}, QStringLiteral("Any other property; may be repeated."), QStringLiteral("key=value"));
     const QCommandLineOption screen({QStringLiteral("screen")}, QStringLiteral("Screen size the capture server scales from (default 1080x2400)."), QStringLiteral("WxH"));
     const QCommandLineOption wifiIp({QStringLiteral("wifi-ip")}, QStringLiteral("Wi-Fi address on loopback shown by ifconfig wlan0 and used by tcpip; further phones take the next addresses (default 127.0.0.2)."), QStringLiteral("address"), QStringLiteral("127.0.0.2"));
-    const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Never accept the computer's key: adb lists the phone as unauthorized."));
+    const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
     parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, disappearAfter, phones});
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--disappear-after needs milliseconds"));
     }
 
+    // SIGUSR1: the user allows this computer on every phone's prompt.
+    UserSignal userSignal;
     int present = count;
     for (int i = 0; i < count; ++i) {
         PhoneConfig config = base;
@@ -98,6 +101,7 @@ int main(int argc, char *argv[])
             if (--present == 0)
                 QCoreApplication::quit();
         });
+        QObject::connect(&userSignal, &UserSignal::raised, phone, &Phone::acceptKey);
         QString error;
         if (!phone->start(&error))
             return fail(error);

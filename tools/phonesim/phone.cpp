@@ -72,6 +72,20 @@ void Phone::disappear()
     emit disappeared();
 }
 
+void Phone::acceptKey()
+{
+    if (!m_config.unauthorized)
+        return;
+    m_config.unauthorized = false;
+    for (const auto &list : {m_usbTransports, m_wifiTransports}) {
+        for (AdbTransport *transport : list) {
+            if (transport)
+                transport->acceptKey();
+        }
+    }
+    emit note(QStringLiteral("%1 accepts this computer's key").arg(m_config.serial));
+}
+
 QString Phone::emulatorSerial() const
 {
     return QStringLiteral("emulator-%1").arg(m_port - 1);

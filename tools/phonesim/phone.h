@@ -29,6 +29,9 @@ public:
     bool start(QString *error);
     // Gone from the bus: every connection dropped, nothing listening, until start().
     void disappear();
+    // The user accepts this computer's key: an unauthorised phone becomes a ready one
+    // on its open connections and on every later one.
+    void acceptKey();
 
     const PhoneConfig &config() const { return m_config; }
     quint16 port() const { return m_port; }

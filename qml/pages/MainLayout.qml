@@ -1,0 +1,209 @@
+import QtQuick 2.14
+import AudioOutput 1.0
+import "../widget"
+import "../manager/rows.js" as Rows
+import "../manager/registry.js" as Registry
+
+// The device list page: the connection guide while no phone is connected, else the table
+// of phones with their Start / Copy / Stop, Wi-Fi / USB and audio actions. It keeps the
+// rows in step with the registry and words everything the user must be told.
+Item {
+    id: mainLayout
+
+    // The DeviceRegistry whose phones this page shows.
+    property var registry
+    readonly property string tavimoCodeTips: qsTr("Click 'Start' to get Tavimo code")
+    readonly property bool connected: deviceCount > 0
+    property int deviceCount: 0
+    property string guideWarning
+    // Per serial, the last problem the user was told about that phone.
+    property var notices: ({})
+
+    // The window shows these as toasts.
+    signal toast(bool isOk, string text)
+
+    width: 768
+    height: 424
+
+    ListModel { id: deviceModelList }
+
+    DeviceGuide {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 20
+        visible: !mainLayout.connected
+        warning: mainLayout.guideWarning
+    }
+
+    DeviceTable {
+        id: table
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 20
+        visible: mainLayout.connected
+        model: deviceModelList
+        onActionClicked: mainLayout.startButtonClicked(index, projectionState)
+        onConnectionClicked: mainLayout.wifiButtonClicked(index, curUSB)
+        onInstallAudioClicked: mainLayout.audioAction(index, "install")
+        onStartAudioClicked: mainLayout.audioAction(index, "start")
+        onStopAudioClicked: mainLayout.audioAction(index, "stop")
+        onGuideClicked: obsGuide.open()
+    }
+
+    ObsGuide {
+        id: obsGuide
+        parent: mainLayout
+        x: (mainLayout.width - width) / 2
+        y: (mainLayout.height - height) / 2
+    }
+
+    Component.onCompleted: rebuild()
+
+    Connections {
+        target: typeof audioServer === "undefined" ? null : audioServer
+        function onAudioFailed(serial, reason, detail) {
+            mainLayout.tell(serial, "audioFailed", mainLayout.audioFailureText(reason, detail))
+        }
+        function onAudioInstalled(serial) { mainLayout.toast(true, qsTr("The audio app is installed on the phone.")) }
+    }
+
+    Connections {
+        target: mainLayout.registry
+        function onDeviceConnectionChange() { mainLayout.rebuild() }
+        function onDeviceStateChange(serial, state) {
+            Rows.setField(deviceModelList, serial, "deviceState", state)
+        }
+        function onDeviceNameChange(devSerial, serial, name) {
+            console.log("device name change: " + devSerial + " " + serial + " " + name)
+            Rows.applyName(deviceModelList, mainLayout.registry.deviceInfoList, devSerial, name)
+        }
+        function onAndroidVersionChange(serial, version) {
+            Rows.applyVersions(deviceModelList, mainLayout.registry.deviceInfoList)
+        }
+        function onStreamChange(serial) {
+            Rows.showStream(deviceModelList, serial, mainLayout.registry.streams[serial], mainLayout.tavimoCodeTips)
+        }
+        function onProblem(serial, kind, detail) { mainLayout.tell(serial, kind, detail) }
+        function onAdbMissingChanged() {
+            mainLayout.guideWarning = mainLayout.registry.adbMissing ? mainLayout.problemText("adbMissing", "") : ""
+        }
+    }
+
+    function rebuild() {
+        if (!registry)
+            return
+        deviceCount = registry.deviceInfoList.length
+        if (deviceCount > 0)
+            Rows.rebuild(deviceModelList, registry.deviceInfoList, registry.streams, tavimoCodeTips, notices)
+    }
+
+    function serialAt(index) {
+        return index >= 0 && index < deviceModelList.count ? deviceModelList.get(index).deviceSerial : ""
+    }
+
+    function startButtonClicked(index, projectionState) {
+        var serial = serialAt(index)
+        if (serial === "")
+            return
+        if (projectionState === 0) {
+            console.log("Start service : " + index + " " + projectionState)
+            setNotice(serial, "")
+            registry.startStream(serial)
+        } else if (projectionState === 1) {
+            var code = deviceModelList.get(index).tavimoCode
+            toast(true, qsTr("Success to copy Tavimo code:") + code)
+            utils.copy2ClipBoard(code)
+            console.log("copy tavimo code to clipboard: " + code)
+        } else {
+            registry.stopStream(serial)
+        }
+    }
+
+    function wifiButtonClicked(index, curUSB) {
+        var serial = serialAt(index)
+        if (serial === "")
+            return
+        if (curUSB)
+            registry.switchToWifi(serial)
+        else
+            registry.switchToUsb(serial)
+    }
+
+    function audioAction(index, action) {
+        var serial = serialAt(index)
+        if (typeof audioServer === "undefined") {
+            toast(false, problemText("audioUnavailable", ""))
+            return
+        }
+        if (action === "install")
+            audioServer.installonly(serial)
+        else if (action === "start")
+            audioServer.start(serial)
+        else
+            audioServer.stop()
+    }
+
+    function setNotice(serial, text) {
+        notices[serial] = text
+        Rows.setField(deviceModelList, serial, "notice", text)
+    }
+
+    // Tells the user: a toast, and the phone's row keeps the text until its next Start.
+    function tell(serial, kind, detail) {
+        var text = problemText(kind, detail)
+        console.log("Tell the user: " + kind + " " + serial + " " + text)
+        if (serial !== "" && kind !== "unauthorized")
+            setNotice(serial, text)
+        toast(false, text)
+    }
+
+    function audioFailureText(reason, detail) {
+        switch (reason) {
+        case AudioOutput.AUDIO_SCRIPT_MISSING:
+            return qsTr("Audio needs the sndcpy script beside Tavimo (%1).").arg(detail)
+        case AudioOutput.AUDIO_SCRIPT_FAILED:
+            return qsTr("The audio script failed: %1").arg(detail)
+        case AudioOutput.AUDIO_SCRIPT_TIMEOUT:
+            return qsTr("The audio script did not finish within 30 seconds: %1").arg(detail)
+        case AudioOutput.AUDIO_CONNECT_FAILED:
+            return qsTr("No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.").arg(detail)
+        }
+        return detail
+    }
+
+    function problemText(kind, detail) {
+        switch (kind) {
+        case "adbMissing":
+            return qsTr("adb was not found. Put the adb program beside Tavimo, or install it (on Debian: sudo apt install adb), then restart Tavimo.")
+        case "serverMissing":
+            return qsTr("The capture server is missing. Put the scrcpy 3.0.2 server file, named \"scrcpy-server\", in the folder %1 and press Start again.").arg(detail)
+        case "staging":
+            return qsTr("Tavimo is copying the capture server to the phone. Press Start again in a moment.")
+        case "pushFailed":
+            return qsTr("Could not copy the capture server to the phone: %1").arg(detail)
+        case "serverExited":
+            return qsTr("The capture server stopped on the phone: %1. Check that \"scrcpy-server\" is the scrcpy 3.0.2 server, then press Start again.").arg(detail)
+        case "noVideo":
+            return qsTr("No video came from the phone. Check that \"scrcpy-server\" is the scrcpy 3.0.2 server and the phone is unlocked, then press Start again.")
+        case "phoneEnded":
+            return qsTr("The phone stopped sending video, so the stream has ended. Press Start to stream again.")
+        case "broadcasterLeft":
+            return qsTr("The broadcaster closed the stream. Press Start to stream again.")
+        case "poolBusy":
+            return qsTr("Four phones are streaming already. Stop one of them first.")
+        case "noPort":
+            return qsTr("No free network port for the stream. Close programs that use ports 55001 to 57201, then press Start again.")
+        case "forwardFailed":
+            return qsTr("adb could not open the connection to the phone: %1").arg(detail)
+        case "noWifiAddress":
+            return qsTr("Connect the phone to Wi-Fi first.")
+        case "connectFailed":
+            return qsTr("Could not connect to the phone over Wi-Fi: %1").arg(detail)
+        case "unauthorized":
+            return qsTr("Accept the prompt on the phone to allow USB debugging.")
+        case "audioUnavailable":
+            return qsTr("Audio is not available yet.")
+        case "audioFailed":
+            return detail
+        }
+        return kind
+    }
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Screenshots of the device list page, in English and in Chinese, into docs/screenshots/:
+the connection guide (no phone), the list with two simulated phones, one streaming, and
+the second step of the broadcaster guide.
+
+    python3 tools/device_screenshots.py [--build build] [--out docs/screenshots]
+
+Each language runs a copy of the program with its own home folder, a private adb server and
+two simulated phones; ffmpeg plays the broadcaster for the streaming one. The program is
+driven over AT-SPI, as a screen reader would. Needs what tools/screenshots.py needs, plus adb.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import screenshots  # noqa: E402  the window grabbing is shared with the shell's screenshots
+
+LANGUAGES = {
+    "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop", "steps": "Steps of mirror to OBS",
+           "next": "Next step"},
+    "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止", "steps": "投屏到 OBS 的步骤",
+           "next": "下一步"},
+}
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def shoot_language(atspi, build, out, display, lang):
+    texts = LANGUAGES[lang]
+    work = tempfile.mkdtemp(prefix="tavimo-shots.")
+    processes = []
+    env = None
+    try:
+        home = os.path.join(work, "home")
+        data = os.path.join(home, ".local", "share", "Orvale", "Tavimo")
+        os.makedirs(data)
+        with open(os.path.join(data, "Config.ini"), "w", encoding="utf-8") as ini:
+            ini.write(f"[default]\nlanguage={texts['stored']}\n")
+        program_dir = os.path.join(work, "program")
+        os.makedirs(program_dir)
+        shutil.copy2(os.path.join(build, "tavimo"), program_dir)
+        shutil.copy2(os.path.join(build, "Config.ini"), program_dir)
+        with open(os.path.join(program_dir, "scrcpy-server"), "w") as f:
+            f.write("stand-in: the simulated phone accepts any file\n")
+        runtime = os.path.join(work, "run")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), DISPLAY=display,
+                   LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", ANDROID_ADB_SERVER_PORT=str(free_port()))
+        env.pop("QT_QPA_PLATFORM", None)
+        subprocess.run(["adb", "start-server"], env=env, check=True, capture_output=True)
+
+        def shot(name):
+            time.sleep(0.6)  # the page's fade
+            boxes = atspi.wait_until(screenshots.mapped_windows, what=f"the window for {name}")
+            screenshots.grab(display, screenshots.union(boxes), os.path.join(out, f"{name}-{lang}.png"))
+
+        with atspi.Session() as session:
+            session.launch([os.path.join(program_dir, "tavimo")], env=env, cwd=program_dir)
+            app = session.find_app("Tavimo", timeout=30)
+            session.find(app, "label", texts["note"])
+            shot("device-guide")
+
+            notes = []
+            for model, wifi in (("Pixel 7", "127.77.0.2"), ("Pixel 8", "127.77.0.3")):
+                sim = subprocess.Popen([os.path.join(build, "tools", "phonesim", "tavimo-phonesim"), "--model", model,
+                                        "--serial", model.replace(" ", "").upper() + "01", "--wifi-ip", wifi,
+                                        "--screen", "720x1600"],
+                                       env=env, stdout=subprocess.PIPE, text=True)
+                processes.append(sim)
+                threading.Thread(target=lambda s=sim: notes.extend(s.stdout), daemon=True).start()
+            def named_rows():
+                return sorted((r for r in session.items(app, "list item") if r.name.startswith("Pixel")),
+                              key=lambda r: r.name)
+            atspi.wait_until(lambda: len(named_rows()) == 2, 30, "two named rows")
+            session.press(session.items(named_rows()[0], "push button", texts["start"])[0])
+            code = atspi.wait_until(lambda: re.search(r"tcp://:\d+", named_rows()[0].name),
+                                    what="the Tavimo code").group(0)
+            atspi.wait_until(lambda: any("capture server ready" in n for n in notes), 60, "the capture server")
+            viewer = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-fps_mode", "passthrough",
+                                       "-f", "null", "-"], stdin=subprocess.DEVNULL)
+            processes.append(viewer)
+            session.find(app, "push button", texts["stop"], timeout=30)
+            shot("device-list")
+            session.press(session.find(app, "push button", texts["steps"]))
+            session.press(session.find(app, "push button", texts["next"]))
+            session.gone(app, "push button", texts["next"])
+            shot("device-obs-guide")
+    finally:
+        for process in processes:
+            process.terminate()
+            process.wait()
+        if env:
+            subprocess.run(["adb", "kill-server"], env=env, capture_output=True)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(TOP, "build"))
+    parser.add_argument("--out", default=os.path.join(TOP, "docs", "screenshots"))
+    parser.add_argument("--lang", choices=sorted(LANGUAGES))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    if not args.lang:
+        # One process per language: a second accessibility session in the same process does
+        # not find the second program.
+        for lang in LANGUAGES:
+            subprocess.run([sys.executable, os.path.abspath(__file__), "--build", args.build, "--out", args.out,
+                            "--lang", lang], check=True)
+        return
+
+    display = screenshots.free_display()
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        os.environ["DISPLAY"] = display
+        import atspi
+        atspi.wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"), what="Xvfb")
+        shoot_language(atspi, args.build, args.out, display, args.lang)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
