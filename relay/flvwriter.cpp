@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 namespace flv {
 
 namespace {
@@ -51,6 +58,19 @@ std::uint8_t *putAmfNumber(std::uint8_t *p, const char *key, double value)
 
 const std::uint8_t kStartCode[4] = {0, 0, 0, 1};
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+int lowestSetBit(std::uint32_t mask)
+{
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward(&index, mask);
+    return int(index);
+#else
+    return __builtin_ctz(mask);
+#endif
+}
+#endif
+
 // Offset of the first 4-byte start code at or after `from`, or -1.
 int findStartCode4(const std::uint8_t *data, int length, int from)
 {
@@ -67,24 +87,45 @@ struct StartCode
     int size;   // 3 or 4; 0 when there is none
 };
 
+// Offset of the first 00 00 01 in data[from, length), or -1. Coded data has a zero byte about
+// every 256 bytes but two in a row almost never (the encoder escapes them), so zero pairs are
+// looked for 32 positions at a time and only those are checked for the 01; a memchr for the
+// 01 would stop every 256 bytes.
+int findZeroZeroOne(const std::uint8_t *data, int length, int from)
+{
+    int i = from;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    const __m128i zero = _mm_setzero_si128();
+    // 31 steps over 32 bytes: a pair that begins at the last byte is seen in the next step.
+    for (; i + 33 <= length; i += 31) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
+        const std::uint32_t zeros = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)))
+                                    | std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+        for (std::uint32_t pairs = zeros & (zeros >> 1); pairs != 0; pairs &= pairs - 1) {
+            const int at = i + lowestSetBit(pairs);
+            if (data[at + 2] == 1)
+                return at;
+        }
+    }
+#endif
+    for (; i + 3 <= length; ++i) {
+        if (data[i + 2] == 1 && data[i + 1] == 0 && data[i] == 0)
+            return i;
+    }
+    return -1;
+}
+
 // The first Annex-B start code in data[from, length). A 4-byte code only counts as one when
 // its leading zero is at or after `from`, so it never eats the last byte of a unit.
 StartCode findStartCode(const std::uint8_t *data, int length, int from)
 {
-    int search = from + 2;
-    while (search < length) {
-        const void *hit = std::memchr(data + search, 1, std::size_t(length - search));
-        if (!hit)
-            break;
-        const int one = int(static_cast<const std::uint8_t *>(hit) - data);
-        if (data[one - 1] == 0 && data[one - 2] == 0) {
-            if (one - 3 >= from && data[one - 3] == 0)
-                return {one - 3, 4};
-            return {one - 2, 3};
-        }
-        search = one + 1;
-    }
-    return {length, 0};
+    const int at = findZeroZeroOne(data, length, from);
+    if (at < 0)
+        return {length, 0};
+    if (at - 1 >= from && data[at - 1] == 0)
+        return {at - 1, 4};
+    return {at, 3};
 }
 
 // Where the unit that begins at `begin` ends. Zero bytes in front of a start code are

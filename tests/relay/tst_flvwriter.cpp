@@ -38,6 +38,8 @@ private slots:
     void badConfiguration();
     void videoTag_data();
     void videoTag();
+    void startCodeAtAnyOffset_data();
+    void startCodeAtAnyOffset();
     void prependOnlyOnFirstKeyFrame();
     void outputBufferHoldsWorstPayload();
     void keptTagsLeaveWithTheNext();
@@ -161,6 +163,36 @@ void TestFlvWriter::videoTag()
                                 + hex("01000000") + units;
     QCOMPARE(bytes(buf.data(), length), expected);
     QCOMPARE(store.prepend, prepend && !keyFrame);
+}
+
+// The start-code scan looks at many positions at once; a code anywhere in a long payload, also
+// one split across the scan's steps, is found, and one cut off by the payload's end is not.
+void TestFlvWriter::startCodeAtAnyOffset_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("units");
+
+    const QByteArray tail(37, '\x66');
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray head = hex("41") + QByteArray(offset, '\x55');
+        for (const char *code : {"000001", "00000001"}) {
+            QTest::addRow("%s at %d", code, offset)
+                << hex("00000001") + head + hex(code) + tail << be32(quint32(head.size())) + head + be32(37) + tail;
+        }
+        const QByteArray cut = hex("00000001") + head + hex("0000");
+        QTest::addRow("00 00 at the end after %d", offset) << cut << be32(quint32(cut.size() - 4)) + cut.mid(4);
+    }
+}
+
+void TestFlvWriter::startCodeAtAnyOffset()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, units);
+
+    flv::ParameterSets store;
+    std::vector<std::uint8_t> buf(flv::maxVideoTagSize(std::size_t(payload.size())));
+    const int length = flv::writeVideoTag(buf.data(), false, 0, u8(payload), payload.size(), store);
+    QCOMPARE(bytes(buf.data(), length).mid(16), units);
 }
 
 void TestFlvWriter::prependOnlyOnFirstKeyFrame()
