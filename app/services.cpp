@@ -1,0 +1,36 @@
+#include "app/services.h"
+
+#include "adb/adbprocess.h"
+#include "app/languagetranslator.h"
+#include "config/config.h"
+#include "relay/relaycode.h"
+#include "theme/toou2d.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+void registerFrontEndTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    registerToou2D();
+    qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
+    registerRelayCode();
+    // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
+    qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
+                                            QStringLiteral("the program publishes one as audioServer"));
+}
+
+void publishServices(QQmlContext *context, Services &services)
+{
+    context->setContextProperty(QStringLiteral("configAgent"), &services.configAgent);
+    context->setContextProperty(QStringLiteral("processCaller"), &services.processCaller);
+    context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
+    context->setContextProperty(QStringLiteral("utils"), &services.utils);
+    context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
+    context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
+    context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
+    context->setContextProperty(QStringLiteral("audioServer"), &services.audioServer);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The services the front end's documents use, made and published in one place, for the
+// program and for the tests that load its documents.
+// Main thread. Services owns each service but the process-wide LanguageTranslator and Config;
+// make it before the engine it is published to, so that no document outlives a service.
+#include "audio/audiooutput.h"
+#include "config/configagent.h"
+#include "process/processcaller.h"
+#include "relay/flvutils.h"
+#include "update/checkupdate.h"
+#include "util/utils.h"
+
+class QQmlContext;
+
+struct Services {
+    ConfigAgent configAgent;
+    // Stops its commands and joins its work thread when it goes.
+    ProcessCaller processCaller;
+    Utils utils;
+    // Its destructor waits for a running read of the update description.
+    CheckUpdate checkUpdate;
+    // Its destructor stops and joins every relay.
+    FlvUtils flvUtils;
+    // Stops its script and playback when it goes.
+    AudioOutput audioServer;
+};
+
+// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, AudioOutput.
+// Later calls do nothing.
+void registerFrontEndTypes();
+
+// Publishes the services as the context properties the documents use.
+void publishServices(QQmlContext *context, Services &services);
