@@ -46,23 +46,11 @@ def shoot_language(atspi, build, out, display, lang):
     processes = []
     env = None
     try:
-        home = os.path.join(work, "home")
-        data = os.path.join(home, ".local", "share", "Orvale", "Tavimo")
-        os.makedirs(data)
-        with open(os.path.join(data, "Config.ini"), "w", encoding="utf-8") as ini:
-            ini.write(f"[default]\nlanguage={texts['stored']}\n")
-        program_dir = os.path.join(work, "program")
-        os.makedirs(program_dir)
-        shutil.copy2(os.path.join(build, "tavimo"), program_dir)
-        shutil.copy2(os.path.join(build, "Config.ini"), program_dir)
-        with open(os.path.join(program_dir, "scrcpy-server"), "w") as f:
-            f.write("stand-in: the simulated phone accepts any file\n")
-        runtime = os.path.join(work, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), DISPLAY=display,
-                   LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", ANDROID_ADB_SERVER_PORT=str(free_port()))
-        env.pop("QT_QPA_PLATFORM", None)
+        with open(os.path.join(build, "Config.ini"), encoding="utf-8") as ini:
+            installation_ini = ini.read()
+        program, env = screenshots.program_copy(work, build, display, texts["stored"], installation_ini,
+                                                stand_in_server=True)
+        env["ANDROID_ADB_SERVER_PORT"] = str(free_port())
         subprocess.run(["adb", "start-server"], env=env, check=True, capture_output=True)
 
         def shot(name):
@@ -71,7 +59,7 @@ def shoot_language(atspi, build, out, display, lang):
             screenshots.grab(display, screenshots.union(boxes), os.path.join(out, f"{name}-{lang}.png"))
 
         with atspi.Session() as session:
-            session.launch([os.path.join(program_dir, "tavimo")], env=env, cwd=program_dir)
+            session.launch([program], env=env, cwd=os.path.dirname(program))
             app = session.find_app("Tavimo", timeout=30)
             session.find(app, "label", texts["note"])
             shot("device-guide")

@@ -97,26 +97,37 @@ def grab(display, box, path):
     print("saved", os.path.relpath(path, TOP))
 
 
+def program_copy(work, build, display, language, installation_ini, stand_in_server=False):
+    """A copy of the program in work/program with its own home folder, which holds the stored
+    interface language; returns the program's path and its environment."""
+    home = os.path.join(work, "home")
+    data_dir = os.path.join(home, ".local", "share", "Orvale", "Tavimo")
+    os.makedirs(data_dir)
+    with open(os.path.join(data_dir, "Config.ini"), "w", encoding="utf-8") as ini:
+        ini.write(f"[default]\nlanguage={language}\n")
+    program_dir = os.path.join(work, "program")
+    os.makedirs(program_dir)
+    shutil.copy2(os.path.join(build, "tavimo"), program_dir)
+    with open(os.path.join(program_dir, "Config.ini"), "w", encoding="utf-8") as ini:
+        ini.write(installation_ini)
+    if stand_in_server:
+        with open(os.path.join(program_dir, "scrcpy-server"), "w") as f:
+            f.write("stand-in: the simulated phone accepts any file\n")
+    runtime = os.path.join(work, "run")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"), DISPLAY=display,
+               LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+    env.pop("QT_QPA_PLATFORM", None)
+    return os.path.join(program_dir, "tavimo"), env
+
+
 def shoot_language(atspi, session, build, out, display, lang, update_url):
     texts = LANGUAGES[lang]
     work = tempfile.mkdtemp(prefix="tavimo-shots.")
     try:
-        home = os.path.join(work, "home")
-        config_dir = os.path.join(home, ".local", "share", "Orvale", "Tavimo")
-        os.makedirs(config_dir)
-        with open(os.path.join(config_dir, "Config.ini"), "w", encoding="utf-8") as ini:
-            ini.write(f"[default]\nlanguage={texts['stored']}\n")
-        program_dir = os.path.join(work, "program")
-        os.makedirs(program_dir)
-        shutil.copy2(os.path.join(build, "tavimo"), program_dir)
-        with open(os.path.join(program_dir, "Config.ini"), "w", encoding="utf-8") as ini:
-            ini.write(f"[default]\nversion=2.2.4\nupdateVersionUrl={update_url}\n")
-        runtime = os.path.join(work, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), DISPLAY=display,
-                   LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
-        env.pop("QT_QPA_PLATFORM", None)
+        program, env = program_copy(work, build, display, texts["stored"],
+                                    f"[default]\nversion=2.2.4\nupdateVersionUrl={update_url}\n")
 
         def shot(name, windows=1):
             # Let the opening animations end, then take what the windows cover.
@@ -125,7 +136,7 @@ def shoot_language(atspi, session, build, out, display, lang, update_url):
                                      what=f"{windows} windows for {name}")
             grab(display, union(boxes), os.path.join(out, f"{name}-{lang}.png"))
 
-        program = session.launch([os.path.join(program_dir, "tavimo")], env=env)
+        process = session.launch([program], env=env)
         try:
             app = session.find_app("Tavimo", timeout=30)
             # The start-up check finds the newer release and offers it.
@@ -152,8 +163,8 @@ def shoot_language(atspi, session, build, out, display, lang, update_url):
             session.find(app, "label", "V2.2.4")
             shot("about", 2)
         finally:
-            program.terminate()
-            program.wait()
+            process.terminate()
+            process.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
