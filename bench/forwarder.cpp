@@ -43,13 +43,8 @@ void pipeBytes(int from, int to)
     shutdown(to, SHUT_WR);
 }
 
-void serve(int client, int upstreamPort)
+void serve(int client, int upstream)
 {
-    const int upstream = benchnet::connectLoopback(upstreamPort);
-    if (upstream < 0) {
-        close(client);
-        return;
-    }
     noDelay(client);
     noDelay(upstream);
     std::thread back(pipeBytes, client, upstream);
@@ -73,7 +68,15 @@ int main(int argc, char *argv[])
         return 1;
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);
-        if (client >= 0)
-            std::thread(serve, client, upstreamPort).detach();
+        if (client < 0)
+            continue;
+        // Connected here, in accept order, so that the capture server sees its video and
+        // control connections in the order the relay opened them.
+        const int upstream = benchnet::connectLoopback(upstreamPort);
+        if (upstream < 0) {
+            close(client);
+            continue;
+        }
+        std::thread(serve, client, upstream).detach();
     }
 }
