@@ -255,6 +255,11 @@ Window {
         dialog: appUpdateDialog
     }
 
+    // The scripts' one way to run outside commands and read their JSON lines.
+    InterfaceManager {
+        id: interfaceManager
+    }
+
     Component.onCompleted: {
         console.log("App Version:", gAppVersion)
         windowAnimation.open()
