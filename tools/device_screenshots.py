@@ -14,7 +14,6 @@ import argparse
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -34,12 +33,6 @@ LANGUAGES = {
 }
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def shoot_language(atspi, build, out, display, lang):
     texts = LANGUAGES[lang]
     work = tempfile.mkdtemp(prefix="tavimo-shots.")
@@ -50,7 +43,6 @@ def shoot_language(atspi, build, out, display, lang):
             installation_ini = ini.read()
         program, env = screenshots.program_copy(work, build, display, texts["stored"], installation_ini,
                                                 stand_in_server=True)
-        env["ANDROID_ADB_SERVER_PORT"] = str(free_port())
         subprocess.run(["adb", "start-server"], env=env, check=True, capture_output=True)
 
         def shot(name):

@@ -18,6 +18,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -97,9 +98,17 @@ def grab(display, box, path):
     print("saved", os.path.relpath(path, TOP))
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def program_copy(work, build, display, language, installation_ini, stand_in_server=False):
     """A copy of the program in work/program with its own home folder, which holds the stored
-    interface language; returns the program's path and its environment."""
+    interface language, and its own adb server port (the program polls adb; the caller ends
+    that server with `adb kill-server` in the returned environment). Returns the program's
+    path and its environment."""
     home = os.path.join(work, "home")
     data_dir = os.path.join(home, ".local", "share", "Orvale", "Tavimo")
     os.makedirs(data_dir)
@@ -117,7 +126,7 @@ def program_copy(work, build, display, language, installation_ini, stand_in_serv
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"), DISPLAY=display,
-               LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+               LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", ANDROID_ADB_SERVER_PORT=str(free_port()))
     env.pop("QT_QPA_PLATFORM", None)
     return os.path.join(program_dir, "tavimo"), env
 
@@ -165,6 +174,7 @@ def shoot_language(atspi, session, build, out, display, lang, update_url):
         finally:
             process.terminate()
             process.wait()
+            subprocess.run(["adb", "kill-server"], env=env, capture_output=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
