@@ -1,8 +1,8 @@
 import QtQuick 2.14
 import QtTest 1.14
 import RelayCode 1.0
-import "../../qml/manager/streams.js" as Streams
-import "../../qml/manager/registry.js" as Registry
+import "../../manager/streams.js" as Streams
+import "../../manager/registry.js" as Registry
 
 // A phone's stream through the relay's reports, Stop, the relay's end and the server's exit.
 TestCase {

@@ -1,7 +1,7 @@
 import QtQuick 2.14
 import QtTest 1.14
-import "../../qml/manager/launch.js" as Launch
-import "../../qml/manager/registry.js" as Registry
+import "../../manager/launch.js" as Launch
+import "../../manager/registry.js" as Registry
 
 // The start and stop steps against a recorder standing in for adb, the relay facade and
 // the pool; what they do with the real ones is the end-to-end test's part.

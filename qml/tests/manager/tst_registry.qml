@@ -1,6 +1,6 @@
 import QtQuick 2.14
 import QtTest 1.14
-import "../../qml/manager/registry.js" as Registry
+import "../../manager/registry.js" as Registry
 
 TestCase {
     name: "Registry"

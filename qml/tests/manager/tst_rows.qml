@@ -1,8 +1,8 @@
 import QtQuick 2.14
 import QtTest 1.14
-import "../../qml/manager/rows.js" as Rows
-import "../../qml/manager/registry.js" as Registry
-import "../../qml/manager/streams.js" as Streams
+import "../../manager/rows.js" as Rows
+import "../../manager/registry.js" as Registry
+import "../../manager/streams.js" as Streams
 
 TestCase {
     name: "Rows"
