@@ -41,6 +41,11 @@ public:
         SendFailed = 5,
         StreamRunning = 6,
         StreamEnded = 7,
+        // The broadcaster went away; the phone's session is kept and the listen port waits
+        // for the next one (the stream goes on, its packets are dropped meanwhile).
+        BroadcasterLeft = 8,
+        // A next broadcaster has connected; StreamRunning follows once its headers are out.
+        BroadcasterConnected = 9,
     };
 
     FLVServer(const QString &serial, int devicePort, int listenPort, QObject *parent = nullptr);

@@ -19,6 +19,8 @@ public:
         SEND_FAILED = FLVServer::SendFailed,
         STREAM_RUNNING = FLVServer::StreamRunning,
         STREAM_ENDED = FLVServer::StreamEnded,
+        BROADCASTER_LEFT = FLVServer::BroadcasterLeft,
+        BROADCASTER_CONNECTED = FLVServer::BroadcasterConnected,
         FLV_SERVER_STARTED = FlvUtils::FLV_SERVER_STARTED,
     };
     Q_ENUM(Code)
