@@ -3,6 +3,7 @@
 #include "adb/adbprocess.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
+#include "obs/obsoutcome.h"
 #include "relay/relaycode.h"
 #include "theme/toou2d.h"
 
@@ -18,6 +19,7 @@ void registerFrontEndTypes()
     registerToou2D();
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
+    registerObsOutcome();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));
@@ -33,4 +35,5 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     context->setContextProperty(QStringLiteral("audioServer"), &services.audioServer);
+    context->setContextProperty(QStringLiteral("obsLink"), &services.obsLink);
 }

@@ -5,6 +5,7 @@
 // make it before the engine it is published to, so that no document outlives a service.
 #include "audio/audiooutput.h"
 #include "config/configagent.h"
+#include "obs/obslink.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
 #include "update/checkupdate.h"
@@ -23,9 +24,12 @@ struct Services {
     FlvUtils flvUtils;
     // Stops its script and playback when it goes.
     AudioOutput audioServer;
+    // The broadcaster's remote control ("Add to OBS").
+    ObsLink obsLink;
 };
 
-// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, AudioOutput.
+// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, AudioOutput,
+// ObsOutcome.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

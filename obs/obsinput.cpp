@@ -1,0 +1,60 @@
+#include "obs/obsinput.h"
+
+namespace ObsInput {
+
+QString kind()
+{
+    return QStringLiteral("ffmpeg_source");
+}
+
+QString name(const QString &modelName, const QString &serial, const QStringList &otherPhones)
+{
+    const QString plain = QStringLiteral("Tavimo \u2013 ") + modelName.trimmed();
+    return otherPhones.contains(plain) ? plain + QStringLiteral(" (") + serial + QLatin1Char(')') : plain;
+}
+
+QJsonObject settings(const QString &code, bool demuxerOptions)
+{
+    QJsonObject s{
+        {QStringLiteral("is_local_file"), false},
+        {QStringLiteral("input"), code},
+        // No container probe: the relay always sends FLV.
+        {QStringLiteral("input_format"), QStringLiteral("flv")},
+        // At 0 the demuxer drops the probed packets, the first key frame with them.
+        {QStringLiteral("buffering_mb"), 1},
+        {QStringLiteral("reconnect_delay_sec"), 1},
+        // A hidden scene neither drops nor stops reading the stream.
+        {QStringLiteral("restart_on_activate"), false},
+        {QStringLiteral("close_when_inactive"), false},
+    };
+    if (demuxerOptions)
+        s.insert(QStringLiteral("ffmpeg_options"), QStringLiteral("fpsprobesize=0 timeout=3000000"));
+    return s;
+}
+
+bool hasSettings(const QJsonObject &current, const QJsonObject &defaults, const QJsonObject &wanted)
+{
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        const QJsonValue have = current.contains(it.key()) ? current.value(it.key()) : defaults.value(it.key());
+        if (have != it.value())
+            return false;
+    }
+    return true;
+}
+
+QJsonObject fitTransform(int width, int height)
+{
+    return {
+        {QStringLiteral("boundsType"), QStringLiteral("OBS_BOUNDS_SCALE_INNER")},
+        {QStringLiteral("boundsWidth"), double(width)},
+        {QStringLiteral("boundsHeight"), double(height)},
+        // Centre of the item in the bounds; the bounds at the canvas's top left corner.
+        {QStringLiteral("boundsAlignment"), 0},
+        {QStringLiteral("alignment"), 5},
+        {QStringLiteral("positionX"), 0.0},
+        {QStringLiteral("positionY"), 0.0},
+        {QStringLiteral("rotation"), 0.0},
+    };
+}
+
+} // namespace ObsInput
