@@ -26,8 +26,9 @@ void ObsPassword::load()
     // Never a plain-text copy in a settings file when the keyring is missing.
     job->setInsecureFallback(false);
     ++jobs_;
-    connect(job, &QKeychain::Job::finished, this, [this, job] {
-        if (job->error() == QKeychain::NoError)
+    const int savesBefore = saves_;
+    connect(job, &QKeychain::Job::finished, this, [this, job, savesBefore] {
+        if (job->error() == QKeychain::NoError && saves_ == savesBefore)
             password_ = job->textData();
         else if (!answered(job->error()))
             qWarning().noquote() << "ObsPassword: no keyring:" << job->errorString();
@@ -39,6 +40,7 @@ void ObsPassword::load()
 void ObsPassword::save(const QString &password)
 {
     password_ = password;
+    ++saves_;
     if (keyring_ == Keyring::Missing) {
         emit changed();
         return;

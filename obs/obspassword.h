@@ -33,4 +33,6 @@ private:
     QString password_;
     Keyring keyring_ = Keyring::Unknown;
     int jobs_ = 0;
+    // Counts saves: a read that started before the last save must not undo it.
+    int saves_ = 0;
 };

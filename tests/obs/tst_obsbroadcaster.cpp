@@ -1,0 +1,301 @@
+// "Add to OBS" and "Test connection" against the real broadcaster (obs-studio under Xvfb),
+// with a stream from the simulated capture server through the relay.
+#include "obs/obsclient.h"
+#include "obs/obsinput.h"
+#include "obs/obslink.h"
+#include "relay/flvutils.h"
+#include "tools/capturesim/captureserver.h"
+
+#include "obsinstance.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QWebSocketServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString Password = QStringLiteral("t3st-pässword");
+const QString Model = QStringLiteral("Pixel 7");
+
+// One phone's stream: the capture server and the relay in front of it.
+struct SimulatedStream {
+    std::unique_ptr<CaptureServer> phone;
+    QString serial;
+    int listenPort = 0;
+    QString code() const { return QStringLiteral("tcp://:") + QString::number(listenPort); }
+};
+} // namespace
+
+class TestObsBroadcaster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void testConnection_data();
+    void testConnection();
+    void tooOld();
+    void passwordNeeded();
+    void addCreatesThenUpdates();
+    void stoppedBroadcaster();
+
+private:
+    ObsReply call(const QString &type, const QJsonObject &data);
+    // Whether the source renders a picture that is not black.
+    bool showsPicture(const QString &sourceName);
+    int inputsNamed(const QString &name);
+    int sceneItemsOf(const QString &name);
+    SimulatedStream startStream(const QString &serial);
+    ObsOutcome::Outcome add(const QString &serial, const QString &code);
+
+    std::unique_ptr<ObsInstance> obs_;
+    // Reads what the broadcaster holds, apart from the link under test.
+    ObsClient observer_;
+    std::unique_ptr<ObsLink> link_;
+    FlvUtils relays_;
+    QVector<StreamPacket> clip_;
+};
+
+void TestObsBroadcaster::initTestCase()
+{
+    clip_ = H264Splitter::packets(testenv::readFile(testenv::buildDir() + QStringLiteral("/clips/single.h264")));
+    QVERIFY(!clip_.isEmpty());
+    obs_ = std::make_unique<ObsInstance>(Password);
+    QVERIFY2(obs_->start(), qPrintable(obs_->log()));
+    observer_.setServer(QStringLiteral("127.0.0.1"), obs_->port(), Password);
+    link_ = std::make_unique<ObsLink>();
+    link_->saveServer(QStringLiteral("127.0.0.1"), obs_->port(), Password, false);
+    QVERIFY(link_->hasPassword());
+}
+
+void TestObsBroadcaster::cleanupTestCase()
+{
+    link_.reset();
+    obs_.reset();
+}
+
+ObsReply TestObsBroadcaster::call(const QString &type, const QJsonObject &data)
+{
+    ObsReply result;
+    bool done = false;
+    observer_.request(type, data, [&](const ObsReply &reply) {
+        result = reply;
+        done = true;
+    });
+    // The client's own time limits end the wait; this deadline only backs them up.
+    QDeadlineTimer deadline(60000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (!done)
+        result.outcome = ObsOutcome::TIMED_OUT;
+    return result;
+}
+
+bool TestObsBroadcaster::showsPicture(const QString &sourceName)
+{
+    const ObsReply r = call(QStringLiteral("GetSourceScreenshot"),
+                            {{QStringLiteral("sourceName"), sourceName}, {QStringLiteral("imageFormat"), QStringLiteral("png")},
+                             {QStringLiteral("imageWidth"), 160}});
+    if (r.outcome != ObsOutcome::OK)
+        return false;
+    const QString data = r.data.value(QStringLiteral("imageData")).toString();
+    const QImage image = QImage::fromData(QByteArray::fromBase64(data.section(QLatin1Char(','), 1).toLatin1()));
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qMax(qRed(p), qMax(qGreen(p), qBlue(p))) > 48)
+                ++lit;
+        }
+    }
+    return image.width() > 0 && lit > image.width() * image.height() / 10;
+}
+
+int TestObsBroadcaster::inputsNamed(const QString &name)
+{
+    const ObsReply r = call(QStringLiteral("GetInputList"), {});
+    int n = 0;
+    for (const QJsonValue &v : r.data.value(QStringLiteral("inputs")).toArray())
+        n += v.toObject().value(QStringLiteral("inputName")).toString() == name;
+    return n;
+}
+
+int TestObsBroadcaster::sceneItemsOf(const QString &name)
+{
+    const ObsReply r = call(QStringLiteral("GetSceneItemList"), {{QStringLiteral("sceneName"), obs_->sceneName()}});
+    int n = 0;
+    for (const QJsonValue &v : r.data.value(QStringLiteral("sceneItems")).toArray())
+        n += v.toObject().value(QStringLiteral("sourceName")).toString() == name;
+    return n;
+}
+
+SimulatedStream TestObsBroadcaster::startStream(const QString &serial)
+{
+    CaptureServerOptions options;
+    options.fps = 30;
+    options.loops = 1000;
+    SimulatedStream s;
+    s.serial = serial;
+    s.phone = std::make_unique<CaptureServer>(clip_, options);
+    if (!s.phone->listen())
+        return s;
+    s.listenPort = testenv::freeTcpPort();
+    if (!relays_.flvServerStart(serial, s.listenPort, s.phone->port()))
+        s.listenPort = 0;
+    return s;
+}
+
+ObsOutcome::Outcome TestObsBroadcaster::add(const QString &serial, const QString &code)
+{
+    QSignalSpy added(link_.get(), &ObsLink::addedToObs);
+    link_->addToObs(serial, code, Model);
+    if (!added.wait(30000))
+        return ObsOutcome::TIMED_OUT;
+    return added.first().at(1).value<ObsOutcome::Outcome>();
+}
+
+void TestObsBroadcaster::testConnection_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<ObsOutcome::Outcome>("outcome");
+    QTest::newRow("right password") << Password << ObsOutcome::OK;
+    QTest::newRow("wrong password") << QStringLiteral("wrong") << ObsOutcome::WRONG_PASSWORD;
+}
+
+void TestObsBroadcaster::testConnection()
+{
+    QFETCH(QString, password);
+    QSignalSpy tested(link_.get(), &ObsLink::connectionTested);
+    link_->testConnection(QStringLiteral("127.0.0.1"), obs_->port(), password);
+    QVERIFY(tested.wait(30000));
+    QTEST(tested.first().at(0).value<ObsOutcome::Outcome>(), "outcome");
+    if (password == Password) {
+        const QString version = call(QStringLiteral("GetVersion"), {}).data.value(QStringLiteral("obsVersion")).toString();
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(tested.first().at(1).toString(), version);
+    }
+}
+
+// A WebSocket server that never says Hello stands for obs-websocket 4.
+void TestObsBroadcaster::tooOld()
+{
+    QWebSocketServer silent(QStringLiteral("v4"), QWebSocketServer::NonSecureMode);
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QSignalSpy tested(link_.get(), &ObsLink::connectionTested);
+    link_->testConnection(QStringLiteral("127.0.0.1"), silent.serverPort(), Password);
+    QVERIFY(tested.wait(30000));
+    QCOMPARE(tested.first().at(0).value<ObsOutcome::Outcome>(), ObsOutcome::TOO_OLD);
+}
+
+void TestObsBroadcaster::passwordNeeded()
+{
+    ObsClient withoutPassword;
+    withoutPassword.setServer(QStringLiteral("127.0.0.1"), obs_->port(), QString());
+    ObsReply result;
+    bool done = false;
+    withoutPassword.request(QStringLiteral("GetVersion"), {}, [&](const ObsReply &reply) {
+        result = reply;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QCOMPARE(result.outcome, ObsOutcome::PASSWORD_NEEDED);
+}
+
+void TestObsBroadcaster::addCreatesThenUpdates()
+{
+    const SimulatedStream first = startStream(QStringLiteral("sim-1"));
+    QVERIFY(first.listenPort > 0);
+    const QString name = ObsInput::name(Model);
+
+    QElapsedTimer sincePress;
+    sincePress.start();
+    QCOMPARE(add(first.serial, first.code()), ObsOutcome::OK);
+    QCOMPARE(link_->inputs().value(first.serial).toString(), first.code());
+
+    // The input has exactly the settings chosen (what GetInputSettings leaves out is the default).
+    const ObsReply settings = call(QStringLiteral("GetInputSettings"), {{QStringLiteral("inputName"), name}});
+    QCOMPARE(settings.outcome, ObsOutcome::OK);
+    QCOMPARE(settings.data.value(QStringLiteral("inputKind")).toString(), QStringLiteral("ffmpeg_source"));
+    QJsonObject have = call(QStringLiteral("GetInputDefaultSettings"), {{QStringLiteral("inputKind"), QStringLiteral("ffmpeg_source")}})
+                               .data.value(QStringLiteral("defaultInputSettings")).toObject();
+    const QJsonObject current = settings.data.value(QStringLiteral("inputSettings")).toObject();
+    for (auto it = current.begin(); it != current.end(); ++it)
+        have.insert(it.key(), it.value());
+    QCOMPARE(have.value(QStringLiteral("is_local_file")), QJsonValue(false));
+    QCOMPARE(have.value(QStringLiteral("input")), QJsonValue(first.code()));
+    QCOMPARE(have.value(QStringLiteral("input_format")), QJsonValue(QStringLiteral("flv")));
+    QCOMPARE(have.value(QStringLiteral("buffering_mb")), QJsonValue(1));
+    QCOMPARE(have.value(QStringLiteral("reconnect_delay_sec")), QJsonValue(1));
+    QCOMPARE(have.value(QStringLiteral("restart_on_activate")), QJsonValue(false));
+    QCOMPARE(have.value(QStringLiteral("close_when_inactive")), QJsonValue(false));
+    QCOMPARE(have.value(QStringLiteral("ffmpeg_options")), QJsonValue(QStringLiteral("fpsprobesize=0 timeout=3000000")));
+
+    // In the current scene, scaled to fit the canvas.
+    const ObsReply item = call(QStringLiteral("GetSceneItemId"),
+                               {{QStringLiteral("sceneName"), obs_->sceneName()}, {QStringLiteral("sourceName"), name}});
+    QCOMPARE(item.outcome, ObsOutcome::OK);
+    const QJsonObject transform = call(QStringLiteral("GetSceneItemTransform"),
+                                       {{QStringLiteral("sceneName"), obs_->sceneName()},
+                                        {QStringLiteral("sceneItemId"), item.data.value(QStringLiteral("sceneItemId"))}})
+                                          .data.value(QStringLiteral("sceneItemTransform")).toObject();
+    QCOMPARE(transform.value(QStringLiteral("boundsType")).toString(), QStringLiteral("OBS_BOUNDS_SCALE_INNER"));
+    QCOMPARE(transform.value(QStringLiteral("boundsWidth")).toDouble(), double(ObsInstance::CanvasWidth));
+    QCOMPARE(transform.value(QStringLiteral("boundsHeight")).toDouble(), double(ObsInstance::CanvasHeight));
+
+    // The phone's picture, within 5 s of the press.
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(name) || sincePress.elapsed() > 5000, 6000);
+    qInfo("press to a picture in OBS: %lld ms", sincePress.elapsed());
+    QVERIFY2(sincePress.elapsed() <= 5000, "no picture within 5 s");
+
+    // Pressed again with nothing changed: no settings update, so the media source keeps its
+    // connection (an update would close it, which the relay reports).
+    QSignalSpy relayCodes(&relays_, &FlvUtils::flvServerState);
+    QCOMPARE(add(first.serial, first.code()), ObsOutcome::OK);
+    QTest::qWait(2000);   // a reconnect would show within this window
+    QCOMPARE(relayCodes.count(), 0);
+    QCOMPARE(inputsNamed(name), 1);
+    QCOMPARE(sceneItemsOf(name), 1);
+
+    // A new code for the same phone updates the one input.
+    const SimulatedStream second = startStream(QStringLiteral("sim-1b"));
+    QVERIFY(second.listenPort > 0);
+    QCOMPARE(add(first.serial, second.code()), ObsOutcome::OK);
+    QCOMPARE(call(QStringLiteral("GetInputSettings"), {{QStringLiteral("inputName"), name}})
+                     .data.value(QStringLiteral("inputSettings")).toObject().value(QStringLiteral("input")).toString(),
+             second.code());
+    QCOMPARE(inputsNamed(name), 1);
+    QCOMPARE(sceneItemsOf(name), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(name), 15000);
+
+    // Taken out of the scene by the user: the next press puts it back, still one input.
+    QCOMPARE(call(QStringLiteral("RemoveSceneItem"), {{QStringLiteral("sceneName"), obs_->sceneName()},
+                                                      {QStringLiteral("sceneItemId"), item.data.value(QStringLiteral("sceneItemId"))}})
+                     .outcome, ObsOutcome::OK);
+    QCOMPARE(sceneItemsOf(name), 0);
+    QCOMPARE(add(first.serial, second.code()), ObsOutcome::OK);
+    QCOMPARE(sceneItemsOf(name), 1);
+    QCOMPARE(inputsNamed(name), 1);
+    relays_.flvServerStop(first.serial);
+    relays_.flvServerStop(second.serial);
+}
+
+void TestObsBroadcaster::stoppedBroadcaster()
+{
+    obs_->stop();
+    QSignalSpy tested(link_.get(), &ObsLink::connectionTested);
+    link_->testConnection(QStringLiteral("127.0.0.1"), obs_->port(), Password);
+    QVERIFY(tested.wait(30000));
+    QCOMPARE(tested.first().at(0).value<ObsOutcome::Outcome>(), ObsOutcome::NOT_RUNNING);
+    // The link's connection, kept from the additions, is gone with the broadcaster.
+    QCOMPARE(add(QStringLiteral("sim-2"), QStringLiteral("tcp://:57001")), ObsOutcome::NOT_RUNNING);
+}
+
+QTEST_MAIN(TestObsBroadcaster)
+#include "tst_obsbroadcaster.moc"
