@@ -149,6 +149,7 @@ Window {
                 initialItem: MainLayout {
                     registry: deviceRegistry
                     onToast: main_window.showToast(isOk, text)
+                    onObsSettingsWanted: menuActions.run(MenuDialog.Menu_Setting)
                 }
             }
 

@@ -34,12 +34,14 @@ DialogFrame {
         root.maxFpsText = controls.fpsText;
         root.maxFpsIndex = controls.fpsIndex;
         warning.hide();
+        obsSection.load();
     }
 
     function saveConfig() {
         var config = Rules.configToSave(root.generalConfig || {}, bitRateInput.text,
                                         root.resolutionIndex, root.maxFpsIndex);
         deviceConfig.setUserBootConfigQml(JSON.stringify(config));
+        obsSection.save();
     }
 
     function closeDialog() {
@@ -63,6 +65,7 @@ DialogFrame {
 
     onVisibleChanged: {
         bitRateInput.dropFocus();
+        obsSection.dropFocus();
         popup.close();
     }
     onCloseRequested: root.closeDialog()
@@ -92,7 +95,10 @@ DialogFrame {
         z: -1
         Component.onCompleted: parent = root.contentItem
         anchors.fill: parent
-        onClicked: bitRateInput.dropFocus()
+        onClicked: {
+            bitRateInput.dropFocus();
+            obsSection.dropFocus();
+        }
     }
 
     Rectangle {
@@ -206,6 +212,13 @@ DialogFrame {
         }
     }
 
+    ObsSection {
+        id: obsSection
+        x: 16
+        y: rows.y + rows.height + 16
+        width: parent.width - 32
+    }
+
     // Both buttons are as wide as the wider of 108 and the longer caption plus 32.
     TextMetrics {
         id: captionMetrics
@@ -218,7 +231,7 @@ DialogFrame {
     Row {
         readonly property int buttonWidth: Math.max(108, Math.ceil(captionMetrics.advanceWidth) + 32)
         anchors.horizontalCenter: parent.horizontalCenter
-        y: rows.y + rows.height + 24
+        y: obsSection.y + obsSection.height + 24
         spacing: 16
 
         XButton {

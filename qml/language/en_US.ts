@@ -124,6 +124,14 @@
         <source>Stop Audio</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Add to OBS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In OBS</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -249,6 +257,10 @@
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Added to OBS.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -320,6 +332,104 @@
     </message>
     <message>
         <source>Next step</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quicker: press &lt;b&gt;Add to OBS&lt;/b&gt; on a streaming phone&apos;s row, and Tavimo adds it to OBS for you (OBS&apos;s WebSocket server must be on, see Settings). The steps below do it by hand.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ObsMessages</name>
+    <message>
+        <source>In OBS: Tools → WebSocket Server Settings → Enable WebSocket server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In OBS: Tools → WebSocket Server Settings → Show Connect Info, then enter its Server Password in Tavimo&apos;s Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS does not answer at %1. Start OBS and turn its server on. %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This OBS has no obs-websocket 5. Update OBS to version 28 or later, or follow &quot;Steps of mirror to OBS&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS asks for a password. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS refused the password. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS refused: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS has a source named &quot;%1&quot; that is not a media source. Rename or remove it in OBS, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS did not answer in time (%1). Check that OBS is not busy, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to OBS broke off (%1). Try again; if it keeps happening, restart OBS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ObsSection</name>
+    <message>
+        <source>Connected to OBS %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS WebSocket server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kept until Tavimo closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kept in the system keyring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS&apos;s Server Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OBS password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No system keyring was found, so Tavimo keeps the password only until it closes and asks for it again next time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -124,6 +124,14 @@
         <source>Stop Audio</source>
         <translation>关闭音频</translation>
     </message>
+    <message>
+        <source>Add to OBS</source>
+        <translation>添加到 OBS</translation>
+    </message>
+    <message>
+        <source>In OBS</source>
+        <translation>已在 OBS 中</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -249,6 +257,10 @@
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
     </message>
+    <message>
+        <source>Added to OBS.</source>
+        <translation>已添加到 OBS。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -321,6 +333,104 @@
     <message>
         <source>Next step</source>
         <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Quicker: press &lt;b&gt;Add to OBS&lt;/b&gt; on a streaming phone&apos;s row, and Tavimo adds it to OBS for you (OBS&apos;s WebSocket server must be on, see Settings). The steps below do it by hand.</source>
+        <translation>更快的方法：在正在推流的手机那一行点击&lt;b&gt;添加到 OBS&lt;/b&gt;，Tavimo 会替你把它加入 OBS（需要开启 OBS 的 WebSocket 服务器，见“设置”）。下面是手动添加的步骤。</translation>
+    </message>
+</context>
+<context>
+    <name>ObsMessages</name>
+    <message>
+        <source>In OBS: Tools → WebSocket Server Settings → Enable WebSocket server</source>
+        <translation>在 OBS 中：工具 → WebSocket 服务器设置 → 启用 WebSocket 服务器</translation>
+    </message>
+    <message>
+        <source>In OBS: Tools → WebSocket Server Settings → Show Connect Info, then enter its Server Password in Tavimo&apos;s Settings.</source>
+        <translation>在 OBS 中：工具 → WebSocket 服务器设置 → 显示连接信息，然后把其中的服务器密码填入 Tavimo 的“设置”。</translation>
+    </message>
+    <message>
+        <source>OBS does not answer at %1. Start OBS and turn its server on. %2.</source>
+        <translation>%1 上的 OBS 没有响应。请启动 OBS 并开启它的服务器。%2。</translation>
+    </message>
+    <message>
+        <source>This OBS has no obs-websocket 5. Update OBS to version 28 or later, or follow &quot;Steps of mirror to OBS&quot;.</source>
+        <translation>这个 OBS 没有 obs-websocket 5。请把 OBS 升级到 28 或更高版本，或按照“投屏到 OBS 的步骤”手动添加。</translation>
+    </message>
+    <message>
+        <source>OBS asks for a password. %1</source>
+        <translation>OBS 需要密码。%1</translation>
+    </message>
+    <message>
+        <source>OBS refused the password. %1</source>
+        <translation>OBS 拒绝了这个密码。%1</translation>
+    </message>
+    <message>
+        <source>OBS refused: %1</source>
+        <translation>OBS 拒绝了请求：%1</translation>
+    </message>
+    <message>
+        <source>OBS has a source named &quot;%1&quot; that is not a media source. Rename or remove it in OBS, then try again.</source>
+        <translation>OBS 中已有名为“%1”的来源，但它不是媒体源。请在 OBS 中重命名或删除它，然后重试。</translation>
+    </message>
+    <message>
+        <source>OBS did not answer in time (%1). Check that OBS is not busy, then try again.</source>
+        <translation>OBS 没有及时响应（%1）。请确认 OBS 没有卡住，然后重试。</translation>
+    </message>
+    <message>
+        <source>The connection to OBS broke off (%1). Try again; if it keeps happening, restart OBS.</source>
+        <translation>与 OBS 的连接意外中断（%1）。请重试；如果一再发生，请重新启动 OBS。</translation>
+    </message>
+</context>
+<context>
+    <name>ObsSection</name>
+    <message>
+        <source>Connected to OBS %1</source>
+        <translation>已连接到 OBS %1</translation>
+    </message>
+    <message>
+        <source>OBS WebSocket server</source>
+        <translation>OBS WebSocket 服务器</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>地址：</translation>
+    </message>
+    <message>
+        <source>OBS address</source>
+        <translation>OBS 地址</translation>
+    </message>
+    <message>
+        <source>OBS port</source>
+        <translation>OBS 端口</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Kept until Tavimo closes</source>
+        <translation>保留到 Tavimo 关闭</translation>
+    </message>
+    <message>
+        <source>Kept in the system keyring</source>
+        <translation>已保存在系统密钥环中</translation>
+    </message>
+    <message>
+        <source>OBS&apos;s Server Password</source>
+        <translation>OBS 的服务器密码</translation>
+    </message>
+    <message>
+        <source>OBS password</source>
+        <translation>OBS 密码</translation>
+    </message>
+    <message>
+        <source>No system keyring was found, so Tavimo keeps the password only until it closes and asks for it again next time.</source>
+        <translation>未找到系统密钥环，Tavimo 只在本次运行期间保留密码，下次启动时会再次询问。</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>测试连接</translation>
     </message>
 </context>
 <context>

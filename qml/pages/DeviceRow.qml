@@ -14,10 +14,14 @@ Rectangle {
     property string notice
     property int projectionState: 0
     property bool hasWifiDevice: false
+    // The broadcaster plays this row's code; an addition to it is under way.
+    property bool inObs: false
+    property bool addingToObs: false
     property var columnWidths: [140, 60, 210, 270]
 
     signal actionClicked()
     signal connectionClicked()
+    signal addToObsClicked()
     signal installAudioClicked()
     signal startAudioClicked()
     signal stopAudioClicked()
@@ -74,6 +78,28 @@ Rectangle {
             wrapMode: Text.WordWrap
             maximumLineCount: row.authorized ? 2 : 3
             elide: Text.ElideRight
+        }
+
+        Row {
+            visible: row.authorized && row.projectionState > 0
+            spacing: 8
+            XButton {
+                width: 96
+                height: 22
+                isSmall: true
+                loading: row.addingToObs
+                buttonText: qsTr("Add to OBS")
+                Accessible.description: row.deviceName
+                activeFocusOnTab: true
+                Keys.onSpacePressed: clicked()
+                onClicked: row.addToObsClicked()
+            }
+            XText {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.inObs
+                groupName: "style_color_14_semibold"
+                text: qsTr("In OBS")
+            }
         }
 
         XText {

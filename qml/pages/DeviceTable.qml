@@ -14,6 +14,7 @@ Item {
     signal installAudioClicked(int index)
     signal startAudioClicked(int index)
     signal stopAudioClicked(int index)
+    signal addToObsClicked(int index)
     signal guideClicked()
 
     readonly property var columnWidths: [140, 60, 210, 270]
@@ -77,6 +78,9 @@ Item {
                 notice: model.notice
                 projectionState: model.projectionState
                 hasWifiDevice: model.hasWifiDevice
+                inObs: obsLink.inputs[model.deviceSerial] === model.tavimoCode
+                addingToObs: obsLink.adding.indexOf(model.deviceSerial) >= 0
+                onAddToObsClicked: table.addToObsClicked(index)
                 onActionClicked: table.actionClicked(index, model.projectionState)
                 onConnectionClicked: table.connectionClicked(index, model.connectType === "USB")
                 onInstallAudioClicked: table.installAudioClicked(index)

@@ -1,6 +1,8 @@
 import QtQuick 2.14
 import AudioOutput 1.0
+import ObsOutcome 1.0
 import "../widget"
+import "../manager"
 import "../manager/rows.js" as Rows
 import "../manager/registry.js" as Registry
 
@@ -21,6 +23,8 @@ Item {
 
     // The window shows these as toasts.
     signal toast(bool isOk, string text)
+    // OBS wants its password: the window opens the settings.
+    signal obsSettingsWanted()
 
     width: 768
     height: 424
@@ -45,6 +49,7 @@ Item {
         onInstallAudioClicked: mainLayout.audioAction(index, "install")
         onStartAudioClicked: mainLayout.audioAction(index, "start")
         onStopAudioClicked: mainLayout.audioAction(index, "stop")
+        onAddToObsClicked: mainLayout.addToObs(index)
         onGuideClicked: obsGuide.open()
     }
 
@@ -55,7 +60,26 @@ Item {
         y: (mainLayout.height - height) / 2
     }
 
+    ObsMessages { id: obsMessages }
+
     Component.onCompleted: rebuild()
+
+    Connections {
+        target: obsLink
+        function onAddedToObs(serial, outcome, detail) {
+            if (outcome === ObsOutcome.OK) {
+                mainLayout.setNotice(serial, "")
+                mainLayout.toast(true, qsTr("Added to OBS."))
+                return
+            }
+            var text = obsMessages.failureText(outcome, detail, obsLink.host + ":" + obsLink.port)
+            console.log("Tell the user: obs " + serial + " " + text)
+            mainLayout.setNotice(serial, text)
+            mainLayout.toast(false, text)
+            if (obsMessages.wantsPassword(outcome))
+                mainLayout.obsSettingsWanted()
+        }
+    }
 
     Connections {
         target: typeof audioServer === "undefined" ? null : audioServer
@@ -115,6 +139,14 @@ Item {
         } else {
             registry.stopStream(serial)
         }
+    }
+
+    function addToObs(index) {
+        var serial = serialAt(index)
+        if (serial === "")
+            return
+        var row = deviceModelList.get(index)
+        obsLink.addToObs(serial, row.tavimoCode, row.deviceName)
     }
 
     function wifiButtonClicked(index, curUSB) {

@@ -3,8 +3,8 @@ import QtQuick.Controls 2.14
 import "../widget"
 
 // The two-step guide on using a Tavimo code in a broadcaster's media source: a modal
-// window over the page with a picture and a text per step, arrows between the steps
-// (hidden at the ends) and a dot per step.
+// window over the page with a first line pointing to "Add to OBS", then a picture and a
+// text per step, arrows between the steps (hidden at the ends) and a dot per step.
 Popup {
     id: obsGuide
 
@@ -46,12 +46,25 @@ Popup {
             onClicked: obsGuide.close()
         }
 
+        XText {
+            id: shortcut
+            objectName: "obsGuideShortcut"
+            x: 24
+            y: 48
+            width: parent.width - 48
+            wrapMode: Text.WordWrap
+            textFormat: Text.StyledText
+            groupName: "style_color_14_semibold"
+            text: qsTr("Quicker: press <b>Add to OBS</b> on a streaming phone's row, and Tavimo adds it to OBS for you (OBS's WebSocket server must be on, see Settings). The steps below do it by hand.")
+        }
+
         Image {
             id: picture
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 52
+            y: shortcut.y + shortcut.height + 4
+            // Smaller by the first line, so the guide keeps its height.
             width: 400
-            height: 225
+            height: 225 - shortcut.height - 4
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
