@@ -35,7 +35,10 @@ QJsonObject settings(const QString &code, bool demuxerOptions)
 bool hasSettings(const QJsonObject &current, const QJsonObject &defaults, const QJsonObject &wanted)
 {
     for (auto it = wanted.begin(); it != wanted.end(); ++it) {
-        const QJsonValue have = current.contains(it.key()) ? current.value(it.key()) : defaults.value(it.key());
+        QJsonValue have = current.contains(it.key()) ? current.value(it.key()) : defaults.value(it.key());
+        // A value in neither is the setting's empty one (false, "", 0): OBS leaves those out.
+        if (have.isUndefined())
+            have = it.value().isBool() ? QJsonValue(false) : it.value().isString() ? QJsonValue(QString()) : QJsonValue(0);
         if (have != it.value())
             return false;
     }

@@ -200,10 +200,11 @@ void TestObsProtocol::settings()
 
 void TestObsProtocol::hasSettings_data()
 {
-    // The media source's defaults, as GetInputDefaultSettings gives them in OBS 29.
-    const QJsonObject defaults = object(R"({"is_local_file":true,"input":"","input_format":"","buffering_mb":2,)"
-                                        R"("reconnect_delay_sec":10,"restart_on_activate":true,"close_when_inactive":false,)"
-                                        R"("clear_on_media_end":true,"hw_decode":false,"ffmpeg_options":""})");
+    // The media source's defaults, as GetInputDefaultSettings gives them in OBS 29.0.2: false
+    // and empty values are left out.
+    const QJsonObject defaults = object(R"({"buffering_mb":2,"clear_on_media_end":true,"is_local_file":true,)"
+                                        R"("linear_alpha":false,"looping":false,"reconnect_delay_sec":10,)"
+                                        R"("restart_on_activate":true,"speed_percent":100})");
     const QJsonObject wanted = ObsInput::settings(QStringLiteral("tcp://:57042"));
     // GetInputSettings leaves out what equals the default (close_when_inactive false).
     QJsonObject same = wanted;
@@ -223,6 +224,9 @@ void TestObsProtocol::hasSettings_data()
     QTest::newRow("restart on activate back to its default") << restarts << defaults << false;
     QTest::newRow("a setting of the user's own is kept") << extra << defaults << true;
     QTest::newRow("a fresh input") << QJsonObject() << defaults << false;
+    QJsonObject noOptions = same;
+    noOptions.remove(QStringLiteral("ffmpeg_options"));
+    QTest::newRow("options missing from settings and defaults") << noOptions << defaults << false;
 }
 
 void TestObsProtocol::hasSettings()
