@@ -121,7 +121,6 @@ Rectangle {
                 Accessible.name: qsTr("OBS password")
                 // Never read the password out.
                 Accessible.description: ""
-                Accessible.passwordEdit: true
             }
         }
 

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+""""Add to OBS" from end to end: the real program under a virtual display, driven over AT-SPI
+as a screen reader would, a simulated phone behind the real adb, the real broadcaster
+(obs-studio) with its WebSocket server on and a password, and a private keyring
+(gnome-keyring) on the session bus for that password.
+
+Runs under tests/support/isolated.sh and xvfb-run (see tests/obs/CMakeLists.txt). The tests
+run in order on one program run.
+"""
+
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
+import atspi  # noqa: E402
+from obsstudio import ObsStudio, ObsWebSocket, CANVAS  # noqa: E402
+
+BUILD = os.environ["TAVIMO_BUILD_DIR"]
+PHONESIM = os.path.join(BUILD, "tools", "phonesim", "tavimo-phonesim")
+# ASCII: xdotool types characters outside the keyboard map unreliably.
+PASSWORD = "Obs-e2e-passwort-93"
+MODEL = "Pixel 7"
+INPUT = "Tavimo \u2013 " + MODEL
+CODE = re.compile(r"tcp://:(\d+)")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def adb(*args):
+    return subprocess.run(["adb", *args], capture_output=True, text=True, timeout=30)
+
+
+def brightest(png):
+    """The brightest grey level of a PNG picture (0 for black), decoded by ffmpeg."""
+    grey = subprocess.run(["ffmpeg", "-v", "error", "-i", "-", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                          input=png, capture_output=True, timeout=30).stdout
+    return max(grey) if grey else 0
+
+
+def log_text():
+    path = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo", "Tavimo.log")
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+    except FileNotFoundError:
+        return ""
+
+
+class AddToObs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.obs = ObsStudio(PASSWORD)
+        cls.addClassCleanup(shutil.rmtree, cls.obs.folder, True)
+        cls.addClassCleanup(cls.obs.stop)
+        cls.obs.start()
+
+        cls.folder = tempfile.mkdtemp(prefix="tavimo-obs-e2e.")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, True)
+        shutil.copy(os.path.join(BUILD, "tavimo"), cls.folder)
+        shutil.copy(os.path.join(BUILD, "Config.ini"), cls.folder)
+        with open(os.path.join(cls.folder, "scrcpy-server"), "w") as f:
+            f.write("stand-in for the capture server; the simulated phone accepts any file\n")
+        os.environ["ANDROID_ADB_SERVER_PORT"] = str(free_port())
+        adb("start-server")
+        cls.addClassCleanup(adb, "kill-server")
+
+        cls.session = atspi.Session()
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start()
+        # The keyring on the session's bus, unlocked, before the program asks for it.
+        keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(cls.end, keyring)
+        keyring.stdin.write(b"unlock-the-test-keyring")
+        keyring.stdin.close()
+        atspi.wait_until(lambda: "org.freedesktop.secrets" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.ListNames"], capture_output=True, text=True).stdout, 30, "the keyring")
+
+        phone = subprocess.Popen([PHONESIM, "--model", MODEL, "--serial", "OBSE2E01", "--wifi-ip", "127.91.0.1",
+                                  "--screen", "360x640"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.addClassCleanup(cls.end, phone)
+        cls.notes = []
+        threading.Thread(target=lambda: cls.notes.extend(phone.stdout), daemon=True).start()
+
+        env = dict(os.environ, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+        env.pop("QT_QPA_PLATFORM", None)
+        cls.program = cls.session.launch([os.path.join(cls.folder, "tavimo")], env=env, cwd=cls.folder)
+        cls.app = cls.session.find_app("Tavimo", timeout=30)
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            process.terminate()
+            process.wait(timeout=10)
+        if process.stdout:
+            process.stdout.close()
+
+    def setUp(self):
+        self.assertIsNone(self.program.poll(), "the program is running")
+
+    def tearDown(self):
+        result = self._outcome.result
+        if result.errors or result.failures:
+            noise = re.compile(r"devices|deviceInfoList|\tdevice$|doTask|exit status|m_standardOutput")
+            lines = [line for line in log_text().splitlines(True) if not noise.search(line)]
+            sys.stderr.write("--- end of the program's log ---\n" + "".join(lines[-60:]))
+
+    # The window, as a screen reader sees it.
+
+    def row(self):
+        def look():
+            hits = [r for r in self.session.items(self.app, "list item") if r.name.startswith(MODEL)]
+            return hits[0] if hits else None
+        return atspi.wait_until(look, 30, f"the row of {MODEL}")
+
+    def type_into(self, name, text, role="text"):
+        """Clicks the input named `name` and replaces its text by typing, as a user does."""
+        field = self.session.find(self.app, role, name)
+        box = field.queryComponent().getExtents(0)
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1", "key", "ctrl+a", "BackSpace"], check=True)
+        if text:
+            subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+
+    def label_starting(self, start, timeout=30):
+        def look():
+            hits = [i for i in self.session.items(self.app, "label") if i.name.startswith(start)]
+            return hits[0] if hits else None
+        return atspi.wait_until(look, timeout, f"a label starting {start!r}")
+
+    def obs_client(self):
+        return ObsWebSocket(self.obs.port, PASSWORD)
+
+    # In order.
+
+    def test_1_settings_test_connection(self):
+        self.session.press(self.session.find(self.app, "push button", "Menu"))
+        self.session.press(self.session.find(self.app, "push button", "Settings"))
+        self.type_into("OBS port", str(self.obs.port))
+        self.type_into("OBS password", "wrong")
+        self.session.press(self.session.find(self.app, "push button", "Test connection"))
+        self.label_starting("OBS refused the password.")
+        self.type_into("OBS password", PASSWORD)
+        self.session.press(self.session.find(self.app, "push button", "Test connection"))
+        self.label_starting("Connected to OBS 29.")
+        self.session.press(self.session.find(self.app, "push button", "Save"))
+        self.session.gone(self.app, "push button", "Save")
+
+    def test_2_add_to_obs(self):
+        self.session.press(self.session.items(self.row(), "push button", "Start")[0])
+        atspi.wait_until(lambda: CODE.search(self.row().name), 30, "the Tavimo code")
+        code = CODE.search(self.row().name).group(0)
+        atspi.wait_until(lambda: any("capture server ready" in n for n in self.notes), 60, "the capture server")
+        add = atspi.wait_until(lambda: (self.session.items(self.row(), "push button", "Add to OBS") or [None])[0],
+                               30, "the Add to OBS button")
+        pressed = time.monotonic()
+        self.session.press(add)
+        self.label_starting("In OBS")
+        client = self.obs_client()
+        try:
+            status, data = client.request("GetInputSettings", {"inputName": INPUT})
+            self.assertTrue(status["result"], status)
+            self.assertEqual(data["inputKind"], "ffmpeg_source")
+            settings = data["inputSettings"]
+            self.assertEqual({k: settings.get(k) for k in ("is_local_file", "input", "input_format", "buffering_mb",
+                                                           "reconnect_delay_sec", "restart_on_activate",
+                                                           "close_when_inactive", "ffmpeg_options")},
+                             {"is_local_file": False, "input": code, "input_format": "flv", "buffering_mb": 1,
+                              "reconnect_delay_sec": 1, "restart_on_activate": False, "close_when_inactive": False,
+                              "ffmpeg_options": "fpsprobesize=0 timeout=3000000"})
+            status, data = client.request("GetSceneItemId", {"sceneName": "Scene", "sourceName": INPUT})
+            self.assertTrue(status["result"], status)
+            status, data = client.request("GetSceneItemTransform", {"sceneName": "Scene",
+                                                                    "sceneItemId": data["sceneItemId"]})
+            transform = data["sceneItemTransform"]
+            self.assertEqual((transform["boundsType"], transform["boundsWidth"], transform["boundsHeight"]),
+                             ("OBS_BOUNDS_SCALE_INNER", CANVAS[0], CANVAS[1]))
+
+            def picture():
+                _, shot = client.request("GetSourceScreenshot", {"sourceName": INPUT, "imageFormat": "png",
+                                                                 "imageWidth": 96})
+                png = __import__("base64").b64decode(shot["imageData"].split(",", 1)[1])
+                return brightest(png) > 48
+            atspi.wait_until(picture, 10, "the phone's picture in OBS")
+            elapsed = time.monotonic() - pressed
+            print(f"press of Add to OBS to the picture in OBS: {elapsed * 1000:.0f} ms", file=sys.stderr)
+            self.assertLessEqual(elapsed, 5.0)
+        finally:
+            client.close()
+        # The broadcaster reads the stream: the row offers Stop.
+        atspi.wait_until(lambda: self.session.items(self.row(), "push button", "Stop"), 30, "Stop")
+
+    def test_3_again_keeps_one_input(self):
+        self.session.press(self.session.items(self.row(), "push button", "Add to OBS")[0])
+        atspi.wait_until(lambda: len(re.findall(r"Add to OBS: \S+ ObsOutcome::OK", log_text())) >= 2, 30,
+                         "the second addition")
+        client = self.obs_client()
+        try:
+            _, data = client.request("GetInputList")
+            self.assertEqual([i["inputName"] for i in data["inputs"]].count(INPUT), 1)
+        finally:
+            client.close()
+
+    def test_4_password_in_no_file_and_not_in_the_log(self):
+        self.assertIn("Add to OBS", log_text())
+        home = os.environ["HOME"]
+        holding = []
+        for folder, _, files in os.walk(home):
+            for name in files:
+                path = os.path.join(folder, name)
+                try:
+                    with open(path, "rb") as f:
+                        if PASSWORD.encode() in f.read():
+                            holding.append(path)
+                except OSError:
+                    pass
+        self.assertEqual(holding, [])
+
+    def test_5_stopped_broadcaster(self):
+        self.obs.stop()
+        # Without its broadcaster the stream may end (the relay decides): start it again.
+        def add_button():
+            start = self.session.items(self.row(), "push button", "Start")
+            if start:
+                self.session.press(start[0])
+            hits = self.session.items(self.row(), "push button", "Add to OBS")
+            return hits[0] if hits else None
+        self.session.press(atspi.wait_until(add_button, 30, "the Add to OBS button"))
+        self.label_starting("OBS does not answer at 127.0.0.1:")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
