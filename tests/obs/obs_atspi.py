@@ -11,6 +11,7 @@ run in order on one program run.
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -68,6 +69,7 @@ class AddToObs(unittest.TestCase):
 
         cls.folder = tempfile.mkdtemp(prefix="tavimo-obs-e2e.")
         cls.addClassCleanup(shutil.rmtree, cls.folder, True)
+        cls.addClassCleanup(cls.end_strays)
         shutil.copy(os.path.join(BUILD, "tavimo"), cls.folder)
         shutil.copy(os.path.join(BUILD, "Config.ini"), cls.folder)
         with open(os.path.join(cls.folder, "scrcpy-server"), "w") as f:
@@ -99,6 +101,20 @@ class AddToObs(unittest.TestCase):
         env.pop("QT_QPA_PLATFORM", None)
         cls.program = cls.session.launch([os.path.join(cls.folder, "tavimo")], env=env, cwd=cls.folder)
         cls.app = cls.session.find_app("Tavimo", timeout=30)
+
+    @classmethod
+    def end_strays(cls):
+        """Ends what is left of the program: a forked copy of it (single-threaded, never
+        exec'd, started by something inside the program) outlives the session's SIGTERM."""
+        program = os.path.join(cls.folder, "tavimo")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except OSError:
+                continue
+            if exe.replace(" (deleted)", "") == program:
+                sys.stderr.write(f"ending a stray copy of the program, pid {pid}\n")
+                os.kill(int(pid), signal.SIGKILL)
 
     @staticmethod
     def end(process):
