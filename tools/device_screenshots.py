@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Screenshots of the device list page, in English and in Chinese, into docs/screenshots/:
-the connection guide (no phone), the list with two simulated phones, one streaming, and
-the second step of the broadcaster guide.
+the connection guide (no phone), the list with two simulated phones, one streaming, the
+second step of the broadcaster guide, and the second phone added to OBS ("In OBS").
 
     python3 tools/device_screenshots.py [--build build] [--out docs/screenshots]
 
 Each language runs a copy of the program with its own home folder, a private adb server and
-two simulated phones; ffmpeg plays the broadcaster for the streaming one. The program is
-driven over AT-SPI, as a screen reader would. Needs what tools/screenshots.py needs, plus adb.
+two simulated phones; ffmpeg plays the broadcaster for the streaming one, and the real OBS
+(obs-studio, on a virtual display of its own, its WebSocket server on without a password)
+for the second. The program is driven over AT-SPI, as a screen reader would. Needs what
+tools/screenshots.py needs, plus adb and obs-studio.
 """
 
 import argparse
@@ -24,16 +26,19 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, "tests", "support"))
 sys.path.insert(0, os.path.join(TOP, "tools"))
 import screenshots  # noqa: E402  the window grabbing is shared with the shell's screenshots
+from obsstudio import ObsStudio  # noqa: E402
 
 LANGUAGES = {
     "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop", "steps": "Steps of mirror to OBS",
-           "next": "Next step"},
+           "next": "Next step", "add": "Add to OBS", "in_obs": "In OBS", "close": "Close",
+           "added": "Added to OBS."},
     "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止", "steps": "投屏到 OBS 的步骤",
-           "next": "下一步"},
+           "next": "下一步", "add": "添加到 OBS", "in_obs": "已在 OBS 中", "close": "关闭",
+           "added": "已添加到 OBS。"},
 }
 
 
-def shoot_language(atspi, build, out, display, lang):
+def shoot_language(atspi, build, out, display, lang, obs):
     texts = LANGUAGES[lang]
     work = tempfile.mkdtemp(prefix="tavimo-shots.")
     processes = []
@@ -44,6 +49,11 @@ def shoot_language(atspi, build, out, display, lang):
         program, env = screenshots.program_copy(work, build, display, texts["stored"], installation_ini,
                                                 stand_in_server=True)
         subprocess.run(["adb", "start-server"], env=env, check=True, capture_output=True)
+        # Where the program finds OBS (the settings store; no password: the server asks for none).
+        store = os.path.join(env["XDG_CONFIG_HOME"], "Orvale")
+        os.makedirs(store, exist_ok=True)
+        with open(os.path.join(store, "Tavimo.conf"), "w", encoding="utf-8") as conf:
+            conf.write(f"[General]\nobsHost=127.0.0.1\nobsPort={obs.port}\n")
 
         def shot(name):
             time.sleep(0.6)  # the page's fade
@@ -81,6 +91,17 @@ def shoot_language(atspi, build, out, display, lang):
             session.press(session.find(app, "push button", texts["next"]))
             session.gone(app, "push button", texts["next"])
             shot("device-obs-guide")
+            session.press(session.find(app, "push button", texts["close"]))
+            session.gone(app, "push button", texts["next"])
+            second = named_rows()[1]
+            session.press(session.items(second, "push button", texts["start"])[0])
+            session.press(atspi.wait_until(lambda: (session.items(named_rows()[1], "push button", texts["add"])
+                                                    or [None])[0], 30, "Add to OBS"))
+            session.find(named_rows()[1], "label", texts["in_obs"], timeout=60)
+            session.find(named_rows()[1], "push button", texts["stop"], timeout=60)
+            session.gone(app, "label", texts["added"], timeout=15)
+            time.sleep(1)  # the toast's fade
+            shot("device-in-obs")
     finally:
         for process in processes:
             process.terminate()
@@ -112,7 +133,17 @@ def main():
         os.environ["DISPLAY"] = display
         import atspi
         atspi.wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"), what="Xvfb")
-        shoot_language(atspi, args.build, args.out, display, args.lang)
+        # OBS on a display of its own, so its window stays out of the pictures.
+        obs_display = screenshots.free_display()
+        obs_xvfb = subprocess.Popen(["Xvfb", obs_display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            atspi.wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{obs_display[1:]}"), what="Xvfb for OBS")
+            with ObsStudio(display=obs_display) as obs:
+                shoot_language(atspi, args.build, args.out, display, args.lang, obs)
+        finally:
+            obs_xvfb.terminate()
+            obs_xvfb.wait()
     finally:
         xvfb.terminate()
         xvfb.wait()

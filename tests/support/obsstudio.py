@@ -27,8 +27,10 @@ def _free_port():
 
 
 class ObsStudio:
-    def __init__(self, password=None):
+    def __init__(self, password=None, display=None):
+        """`display`: the X display OBS draws its window on (default: DISPLAY)."""
         self.password = password
+        self.display = display
         self.port = _free_port()
         self.folder = tempfile.mkdtemp(prefix="tavimo-obs.")
         self.process = None
@@ -56,6 +58,8 @@ class ObsStudio:
 
     def start(self, timeout=90):
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, "config"), LIBGL_ALWAYS_SOFTWARE="1")
+        if self.display:
+            env["DISPLAY"] = self.display
         self.log = open(os.path.join(self.folder, "obs.log"), "w")
         self.process = subprocess.Popen(["obs", "--disable-updater", "--disable-shutdown-check",
                                          "--disable-missing-files-check"], env=env, cwd=self.folder,
