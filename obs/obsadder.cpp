@@ -19,7 +19,7 @@ void ObsAdder::start()
     call(QStringLiteral("GetCurrentProgramScene"), {}, [this](const ObsReply &r) { onScene(r); });
 }
 
-void ObsAdder::call(const QString &type, const QJsonObject &data, std::function<void(const ObsReply &)> next,
+void ObsAdder::call(const QString &type, const QJsonObject &data, const std::function<void(const ObsReply &)> &next,
                     bool notFoundGoesOn)
 {
     QPointer<ObsAdder> self(this);

@@ -25,7 +25,7 @@ private:
     void done(ObsOutcome::Outcome outcome, const QString &detail = QString());
     // Goes on with `next` when the reply is OK (or says "not found" and `notFoundGoesOn`),
     // else ends with the reply's outcome.
-    void call(const QString &type, const QJsonObject &data, std::function<void(const ObsReply &)> next,
+    void call(const QString &type, const QJsonObject &data, const std::function<void(const ObsReply &)> &next,
               bool notFoundGoesOn = false);
 
     ObsClient *client_;

@@ -44,6 +44,7 @@ private slots:
     void tooOld();
     void passwordNeeded();
     void addCreatesThenUpdates();
+    void refused();
     void stoppedBroadcaster();
 
 private:
@@ -284,6 +285,22 @@ void TestObsBroadcaster::addCreatesThenUpdates()
     QCOMPARE(inputsNamed(name), 1);
     relays_.flvServerStop(first.serial);
     relays_.flvServerStop(second.serial);
+}
+
+// The scene collection refuses: a scene holds the phone's name, and OBS says why.
+void TestObsBroadcaster::refused()
+{
+    const QString model = QStringLiteral("Refusing Phone");
+    QCOMPARE(call(QStringLiteral("CreateScene"), {{QStringLiteral("sceneName"), ObsInput::name(model)}}).outcome,
+             ObsOutcome::OK);
+    QSignalSpy added(link_.get(), &ObsLink::addedToObs);
+    link_->addToObs(QStringLiteral("sim-3"), QStringLiteral("tcp://:57002"), model);
+    QVERIFY(added.wait(30000));
+    QCOMPARE(added.first().at(1).value<ObsOutcome::Outcome>(), ObsOutcome::REFUSED);
+    const QString comment = added.first().at(2).toString();
+    qInfo("the server's comment: %s", qPrintable(comment));
+    QVERIFY(!comment.isEmpty());
+    QVERIFY(!link_->inputs().contains(QStringLiteral("sim-3")));
 }
 
 void TestObsBroadcaster::stoppedBroadcaster()
