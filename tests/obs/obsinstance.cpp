@@ -56,7 +56,9 @@ bool ObsInstance::start(int timeoutMs)
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(dir_.path() + QStringLiteral("/obs.log"));
     process_.start(QStringLiteral("obs"), {QStringLiteral("--disable-updater"), QStringLiteral("--disable-shutdown-check"),
-                                           QStringLiteral("--disable-missing-files-check")});
+                                           QStringLiteral("--disable-missing-files-check"),
+                                           // Another test's OBS may run: no "already running" question.
+                                           QStringLiteral("--multi")});
     if (!process_.waitForStarted(10000))
         return false;
     const QDeadlineTimer deadline(timeoutMs);

@@ -62,7 +62,7 @@ class ObsStudio:
             env["DISPLAY"] = self.display
         self.log = open(os.path.join(self.folder, "obs.log"), "w")
         self.process = subprocess.Popen(["obs", "--disable-updater", "--disable-shutdown-check",
-                                         "--disable-missing-files-check"], env=env, cwd=self.folder,
+                                         "--disable-missing-files-check", "--multi"], env=env, cwd=self.folder,
                                         stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.process.poll() is None:
