@@ -274,13 +274,19 @@ class DeviceList(unittest.TestCase):
         atspi.wait_until(lambda: phone.serial not in self.forwards(), what="the forward to go")
         atspi.wait_until(lambda: not server_processes(scid), what="the capture server's adb process to end")
 
-    def test_5_broadcaster_leaving_ends_the_stream(self):
-        code = self.start_stream("Tavimo Phone A", self.phones["a"])
+    def test_5_broadcaster_leaving_keeps_the_stream(self):
+        # The relay outlives its broadcaster: the row keeps Stop, and the next broadcaster on
+        # the same code gets the picture again.
+        phone = self.phones["a"]
+        code = self.start_stream("Tavimo Phone A", phone)
         frames, errors = Broadcaster(code, frames=30).finish()
         self.assertEqual((frames, errors), (30, ""))
+        self.button("Tavimo Phone A", "Stop")
+        frames, errors = Broadcaster(code, frames=30).finish()
+        self.assertEqual((frames, errors), (30, ""))
+        self.press("Tavimo Phone A", "Stop")
         self.button("Tavimo Phone A", "Start", timeout=30)
-        self.row_says("Tavimo Phone A", "The broadcaster closed the stream")
-        atspi.wait_until(lambda: self.phones["a"].serial not in self.forwards(), what="the forward to go")
+        atspi.wait_until(lambda: phone.serial not in self.forwards(), what="the forward to go")
 
     def test_6_server_exiting_at_once_is_reported(self):
         serial = self.phones["a"].serial
