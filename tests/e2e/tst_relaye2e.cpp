@@ -163,7 +163,9 @@ private slots:
             stopProcess(sim);
         });
 
-        quint16 devicePort = testenv::freeTcpPort();
+        // Without a simulator the device port is held, so that nothing listens there.
+        const testenv::HeldPort heldDevicePort;
+        quint16 devicePort = heldDevicePort.port();
         if (!simArguments.isEmpty()) {
             sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments + QStringList{"--clip", clipPath(clip)});
             QVERIFY(sim.waitForStarted(5000));
