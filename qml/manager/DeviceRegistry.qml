@@ -302,5 +302,7 @@ Item {
 
     function switchToUsb(serial) {
         adbProcess.restartADBDOnUSB(nextId(), Registry.TaskType.USB, serial)
+        // adb would keep the network connection as "offline" and keep reconnecting to it.
+        adbProcess.disconnectWifiDevice(nextId(), Registry.TaskType.DISCONNECT_WIFI, serial)
     }
 }
