@@ -116,6 +116,9 @@ Item {
                 adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps)
             }
 
+            // Ends the server's run; it then reports its end as any run does.
+            function endServer() { adbProcessDeviceServer.terminate() }
+
             AdbProcess {
                 id: adbProcessDeviceServer
                 onAdbTaskResult: {
@@ -176,6 +179,9 @@ Item {
             if (Streams.isActive(streams, devSerial)) {
                 problem(devSerial, "forwardFailed", Registry.firstLine(errorOutput, output))
                 stopStream(devSerial)
+                // Without the tunnel no relay ever reaches the server: it would wait on the
+                // phone for good and keep its place in the pool.
+                endServers(devSerial)
             }
             break
         case "connectFailed":
@@ -286,6 +292,13 @@ Item {
             return
         Launch.teardown(env, r, true)
         streamChange(serial)
+    }
+
+    function endServers(serial) {
+        env.pool.forEach(function (item) {
+            if (item.isBusy && item.serial === serial)
+                item.endServer()
+        })
     }
 
     function serverExited(serial, scid, errorOutput, output) {

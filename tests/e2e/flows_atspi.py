@@ -151,8 +151,7 @@ class WifiFlows(devicetest.ProgramTest):
         holder.bind((wifi, 5555))
         self.plug("r", "Tavimo Phone R", "TAVR0001", wifi=wifi)
         self.press("Tavimo Phone R", "WiFi Connection")
-        self.row_says("Tavimo Phone R", r"Could not connect to the phone over Wi-Fi: .*" + re.escape(wifi),
-                      timeout=4 * WITHIN_A_POLL)
+        self.told(r"Could not connect to the phone over Wi-Fi: .*" + re.escape(wifi), timeout=4 * WITHIN_A_POLL)
         self.assertEqual(len(self.rows_of("Tavimo Phone R")), 1)
 
     def test_3_back_to_usb(self):

@@ -58,6 +58,25 @@ Wire parseWire(const QByteArray &bytes, int oversizedLimit = 0x200000)
     return wire;
 }
 
+// The NAL units of an Annex-B stream, without start codes and trailing zero bytes: cut at
+// every 00 00 01, independently of the simulator's splitter.
+QByteArrayList nalUnits(const QByteArray &stream)
+{
+    QByteArrayList units;
+    const QByteArray startCode = QByteArray::fromHex("000001");
+    int at = stream.indexOf(startCode);
+    while (at >= 0) {
+        const int begin = at + 3;
+        const int next = stream.indexOf(startCode, begin);
+        int end = next < 0 ? stream.size() : next;
+        while (end > begin && stream.at(end - 1) == '\0')
+            --end;
+        units.append(stream.mid(begin, end - begin));
+        at = next;
+    }
+    return units;
+}
+
 QVector<StreamPacket> clipPackets(const QString &name)
 {
     return H264Splitter::packets(testenv::readFile(testenv::buildDir() + "/clips/" + name + ".h264"));
@@ -317,8 +336,9 @@ private slots:
 
     void rawStreamIsTheBareClip()
     {
-        // The clip file as ffmpeg wrote it, twice: the rotation's second parameter sets and
-        // the first ones again at the loop are all in it.
+        // The clip file's NAL units as ffmpeg wrote them, twice: the rotation's second
+        // parameter sets and the first ones again at the loop are all in it. (A start code may
+        // grow from 3 to 4 bytes, as frames begin with 4.)
         const QByteArray clip = testenv::readFile(testenv::buildDir() + QStringLiteral("/clips/rotate.h264"));
         QVERIFY(clip.size() > 1000);
         CaptureServerOptions options;
@@ -329,8 +349,11 @@ private slots:
         QVERIFY(server);
         Client client(server->port());
         QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
-        QCOMPARE(client.received.size(), clip.size() * 2);
-        QVERIFY(client.received == clip + clip);
+        const QByteArrayList units = nalUnits(clip);
+        QVERIFY(units.size() > 120);
+        const QByteArrayList received = nalUnits(client.received);
+        QCOMPARE(received.size(), units.size() * 2);
+        QVERIFY(received == units + units);
     }
 
     void stampsSendTimeIntoFrames()

@@ -248,6 +248,18 @@ class ProgramTest(unittest.TestCase):
         except TimeoutError as error:
             raise TimeoutError(f"{error}; it says {self.row(row_start, timeout).name!r}") from None
 
+    def told(self, pattern, timeout=atspi.DEFAULT_TIMEOUT):
+        """Waits until a toast's text matches pattern; returns the match."""
+        regex = re.compile(pattern)
+
+        def look():
+            for alert in self.session.items(self.app, "alert"):
+                found = regex.search(alert.name)
+                if found:
+                    return found
+            return None
+        return atspi.wait_until(look, timeout, f"a toast saying {pattern!r}")
+
     def start_stream(self, row_start, phone):
         """Presses Start and returns the Tavimo code the row then shows, once the phone's
         capture server is ready for the broadcaster."""
