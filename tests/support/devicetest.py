@@ -221,19 +221,45 @@ class ProgramTest(unittest.TestCase):
         return [r for r in self.rows() if r.name.startswith(start)]
 
     def row(self, start, timeout=WITHIN_A_POLL):
-        """The row whose spoken name begins with `start` (its phone's name)."""
+        """The row whose spoken name begins with `start` (its phone's name), scrolled into
+        view when the list holds more rows than it shows."""
         def look():
             hits = self.rows_of(start)
-            return hits[0] if hits else None
+            if hits:
+                return hits[0]
+            hidden = [r for r in self.session.items(self.app, "list item", showing_only=False)
+                      if r.name.startswith(start)]
+            if hidden:
+                self.scroll_towards(hidden[0])
+            return None
         try:
             return atspi.wait_until(look, timeout, f"row {start!r}")
         except TimeoutError as error:
             raise TimeoutError(f"{error}; rows: {[r.name for r in self.rows()]}") from None
 
+    def scroll_towards(self, item):
+        """One turn of the mouse wheel over the device list towards a hidden item of it, as a
+        user scrolls."""
+        lists = self.session.items(self.app, "list", "Device List")
+        if not lists:
+            return
+        desktop = self.session._pyatspi.DESKTOP_COORDS
+        view = lists[0].queryComponent().getExtents(desktop)
+        row_y = item.queryComponent().getExtents(desktop).y
+        button = "5" if row_y > view.y else "4"  # wheel down / up
+        subprocess.run(["xdotool", "mousemove", str(view.x + view.width // 2),
+                        str(view.y + view.height // 2), "click", button], check=True, timeout=10)
+
     def button(self, row_start, name, timeout=atspi.DEFAULT_TIMEOUT):
         def look():
-            hits = self.session.items(self.row(row_start, timeout), "push button", name)
-            return hits[0] if hits else None
+            row = self.row(row_start, timeout)
+            hits = self.session.items(row, "push button", name)
+            if hits:
+                return hits[0]
+            hidden = self.session.items(row, "push button", name, showing_only=False)
+            if hidden:
+                self.scroll_towards(hidden[0])
+            return None
         return atspi.wait_until(look, timeout, f"button {name!r} in row {row_start!r}")
 
     def press(self, row_start, name):
