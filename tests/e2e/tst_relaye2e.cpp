@@ -285,7 +285,8 @@ private slots:
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), (QVector<int>{20, 0, 2, 6, 4, 7}));
 
-        QVERIFY(ffmpeg.waitForFinished(120000));
+        // It may have ended already while the relay was awaited (waitForFinished is then false).
+        QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 120000);
         const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
         QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
 
