@@ -357,8 +357,10 @@ private slots:
         const QString display = QLatin1Char(':') + QString::fromUtf8(xvfb.readLine()).trimmed();
         QVERIFY2(display.size() > 1, xvfb.readAllStandardError());
 
-        // Once the front end polls for phones it starts an adb server: a private one, stopped
-        // after the program (declared first, so it outlives the program's process object).
+        // The front end polls for phones through adb: a private adb server, started here so
+        // that no adb client of the program forks one of its own (a client left mid-start by
+        // the program's end would start it after the test), and stopped after the program
+        // (declared first, so it outlives the program's process object).
         const QString adb = QStandardPaths::findExecutable(QStringLiteral("adb"));
         // Debian's adb is what the package depends on: the program must find it on PATH.
         QVERIFY2(!adb.isEmpty(), "adb is not on PATH (tools/debian-packages.txt installs it)");
@@ -366,6 +368,7 @@ private slots:
         const auto stopAdb = qScopeGuard([&] {
             run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")});
         });
+        QCOMPARE(run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("start-server")}).code, 0);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -404,6 +407,8 @@ private slots:
 
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")}).code, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpListening(adbPort.toUShort()), 10000);
         xvfb.terminate();
         QVERIFY(xvfb.waitForFinished(10000));
     }

@@ -41,7 +41,8 @@ def alive():
                 marked = mark in f.read().split(b"\0")
             if marked or (group and fields[2].decode() == group):
                 with open(f"/proc/{name}/cmdline", "rb") as f:
-                    found[int(name)] = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                    command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                found[int(name)] = f"(parent {fields[1].decode()}, state {fields[0].decode()}) {command}"
         except OSError:
             pass
     return found
