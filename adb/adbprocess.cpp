@@ -182,6 +182,11 @@ void AdbProcess::connectWifiDevice(int id, int type, const QString &host, int po
     addTask(id, type, QString(), {QStringLiteral("connect"), host + QLatin1Char(':') + QString::number(port)});
 }
 
+void AdbProcess::disconnectWifiDevice(int id, int type, const QString &serial)
+{
+    addTask(id, type, QString(), {QStringLiteral("disconnect"), serial});
+}
+
 void AdbProcess::screenCapture(int id, int type, const QString &serial, const QString &filename)
 {
     addTask(id, type, serial, {QStringLiteral("shell"), QStringLiteral("screencap"), filename});

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void restartADBDOnUSB(int id, int type, const QString &serial);
     Q_INVOKABLE void restartADBDOnWifi(int id, int type, const QString &serial, int port = 5555);
     Q_INVOKABLE void connectWifiDevice(int id, int type, const QString &host, int port = 5555);
+    // Forgets a network connection ("<address>:<port>"), so that adb stops reconnecting to it.
+    Q_INVOKABLE void disconnectWifiDevice(int id, int type, const QString &serial);
     Q_INVOKABLE void screenCapture(int id, int type, const QString &serial, const QString &filename);
 
     // Direct operations.

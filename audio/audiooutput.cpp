@@ -9,7 +9,8 @@
 #include <QProcessEnvironment>
 
 AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
-    : QObject(parent), m_scriptDir(scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : scriptDir)
+    : QObject(parent), m_scriptDir(scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : scriptDir),
+      m_script(this)
 {
     m_socketThread.setObjectName(QStringLiteral("AudioOutput"));
     m_script.setWorkingDirectory(QDir::toNativeSeparators(m_scriptDir));

@@ -6,8 +6,9 @@
 // The script runs without blocking the caller's event loop: start() returns once the
 // script is launched, the playback begins when the script has ended, and any failure is
 // reported through audioFailed for the user to see.
-// Lives on the GUI thread and owns the script process, the socket thread and, through it,
-// the playback (which lives on the socket thread and is deleted when the thread finishes).
+// Lives on the GUI thread and owns the script process (a child, so that its end can be
+// watched), the socket thread and, through it, the playback (which lives on the socket
+// thread and is deleted when the thread finishes).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>

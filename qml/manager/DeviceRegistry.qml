@@ -116,6 +116,9 @@ Item {
                 adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps)
             }
 
+            // Ends the server's run; it then reports its end as any run does.
+            function endServer() { adbProcessDeviceServer.terminate() }
+
             AdbProcess {
                 id: adbProcessDeviceServer
                 onAdbTaskResult: {
@@ -176,6 +179,9 @@ Item {
             if (Streams.isActive(streams, devSerial)) {
                 problem(devSerial, "forwardFailed", Registry.firstLine(errorOutput, output))
                 stopStream(devSerial)
+                // Without the tunnel no relay ever reaches the server: it would wait on the
+                // phone for good and keep its place in the pool.
+                endServers(devSerial)
             }
             break
         case "connectFailed":
@@ -288,6 +294,13 @@ Item {
         streamChange(serial)
     }
 
+    function endServers(serial) {
+        env.pool.forEach(function (item) {
+            if (item.isBusy && item.serial === serial)
+                item.endServer()
+        })
+    }
+
     function serverExited(serial, scid, errorOutput, output) {
         if (!Streams.onServerExited(streams, serial, scid))
             return
@@ -302,5 +315,7 @@ Item {
 
     function switchToUsb(serial) {
         adbProcess.restartADBDOnUSB(nextId(), Registry.TaskType.USB, serial)
+        // adb would keep the network connection as "offline" and keep reconnecting to it.
+        adbProcess.disconnectWifiDevice(nextId(), Registry.TaskType.DISCONNECT_WIFI, serial)
     }
 }

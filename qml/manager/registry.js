@@ -14,6 +14,7 @@ var TaskType = {
     TCPIP: 62,
     CONNECT_WIFI: 63,
     USB: 67,
+    DISCONNECT_WIFI: 68,
     SHELL_COPY: 81,
     RUN_SERVER: 222
 }

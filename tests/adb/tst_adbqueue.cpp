@@ -2,6 +2,7 @@
 #include "adb/adbprocess.h"
 #include "queueowner.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +13,7 @@ class TestAdbQueue : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void tasksRunInOrderAfterOneWakeup();
     void removeTaskRemovesFirstWithId();
     void doTaskTwiceRunsHeadTwice();
@@ -19,11 +21,22 @@ private slots:
     void failingRunReportsCodeThree();
     void busyRunKeepsItsIdentity_data();
     void busyRunKeepsItsIdentity();
+
+private:
+    QByteArray m_serverPort;
 };
 
 void TestAdbQueue::initTestCase()
 {
     QVERIFY2(QFileInfo(AdbProcess::getAdbPath()).isExecutable(), "needs adb (Debian package adb)");
+    m_serverPort = qgetenv("ANDROID_ADB_SERVER_PORT");
+    QVERIFY2(!m_serverPort.isEmpty(), "run through tests/support/isolated.sh (a private adb server port)");
+}
+
+void TestAdbQueue::cleanup()
+{
+    // Every case leaves the private adb server port as it found it.
+    QCOMPARE(qgetenv("ANDROID_ADB_SERVER_PORT"), m_serverPort);
 }
 
 void TestAdbQueue::tasksRunInOrderAfterOneWakeup()
@@ -131,6 +144,16 @@ void TestAdbQueue::busyRunKeepsItsIdentity()
     // An adb server that accepts and holds its answer back keeps the run going.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // isolated.sh's private port comes back afterwards, also when a check fails: later adb
+    // calls must never reach the machine's default server.
+    const bool hadPort = qEnvironmentVariableIsSet("ANDROID_ADB_SERVER_PORT");
+    const QByteArray previousPort = qgetenv("ANDROID_ADB_SERVER_PORT");
+    const auto restorePort = qScopeGuard([&] {
+        if (hadPort)
+            qputenv("ANDROID_ADB_SERVER_PORT", previousPort);
+        else
+            qunsetenv("ANDROID_ADB_SERVER_PORT");
+    });
     qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
     AdbProcess adb;
     QueueOwner owner(&adb);
@@ -149,7 +172,6 @@ void TestAdbQueue::busyRunKeepsItsIdentity()
     client->write("FAIL0004gone");
     client->flush();
     QVERIFY(owner.waitForResults(1, 10000));
-    qunsetenv("ANDROID_ADB_SERVER_PORT");
     QCOMPARE(owner.results[0].id, 5);
     QCOMPARE(owner.results[0].type, 3);
     QCOMPARE(owner.results[0].args, QStringList{"devices"});

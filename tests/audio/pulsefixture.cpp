@@ -54,6 +54,8 @@ bool PulseFixture::start()
         qWarning("no private XDG_RUNTIME_DIR: run the test through tests/support/isolated.sh");
         return false;
     }
+    // The test's sound clients (parec, Qt's output) reach this server only, never the machine's.
+    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
     // -n: no default configuration, so nothing but the null sink and the local socket.
     m_server = std::make_unique<Child>();
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -7,6 +7,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,6 +52,8 @@ private slots:
 
 private:
     QString file(const QString &name) const { return m_dir->filePath(name); }
+    // The forwarder's script process: its end is the event a run waits for.
+    QProcess *script() const { return m_audio->findChild<QProcess *>(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AudioOutput> m_audio;
@@ -163,22 +166,27 @@ void AudioOutputTest::stopCallsOffPendingStart()
 {
     QTcpServer phone;
     QVERIFY(phone.listen(QHostAddress::LocalHost));
-    QVERIFY(writeScript(*m_dir, "while [ ! -e go ]; do sleep 0.05; done; touch done"));
+    QVERIFY(writeScript(*m_dir, "while [ ! -e go ]; do sleep 0.05; done"));
     QSignalSpy running(m_audio.get(), &AudioOutput::runningChanged);
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QSignalSpy ended(script(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
     m_audio->stop();
     QFile(file(QStringLiteral("go"))).open(QIODevice::WriteOnly);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(QStringLiteral("done"))), 10000);
-    // Whatever the script's end brings, no playback starts: nobody connects.
-    QTest::qWait(300);
-    QVERIFY(!phone.hasPendingConnections());
+    // The forwarder has handled the script's end (it heard of it first): no playback began.
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.first().at(0).toInt(), 0);
     QCOMPARE(running.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!m_audio->isRunning());
+    QVERIFY(!phone.hasPendingConnections());
 }
 
 void AudioOutputTest::newRunKillsRunningScript()
 {
     QVERIFY(writeScript(*m_dir, "echo $$ > pid$SNDCPY_INSTALL_ONLY; while [ ! -e go ]; do sleep 0.05; done; exit 1"));
     QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QSignalSpy ended(script(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     QVERIFY(m_audio->start(QStringLiteral("s1")));
     QTRY_VERIFY_WITH_TIMEOUT(!testenv::readFile(file(QStringLiteral("pid"))).trimmed().isEmpty(), 10000);
     const qint64 first = testenv::readFile(file(QStringLiteral("pid"))).trimmed().toLongLong();
@@ -186,17 +194,19 @@ void AudioOutputTest::newRunKillsRunningScript()
     QVERIFY(processGone(first));
     QTRY_VERIFY_WITH_TIMEOUT(!testenv::readFile(file(QStringLiteral("pid1"))).trimmed().isEmpty(), 10000);
     QFile(file(QStringLiteral("go"))).open(QIODevice::WriteOnly);
-    // Only the install run, which replaced the start, reports its end.
-    QVERIFY(failed.wait(10000));
-    QTest::qWait(200);
+    // Both runs have ended (the forwarder heard of each first); only the install run, which
+    // replaced the start, reported its end.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 10000);
     QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_SCRIPT_FAILED));
 }
 
 void AudioOutputTest::connectFailureReported()
 {
     QVERIFY(writeScript(*m_dir, "exit 0"));
     QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
-    const quint16 port = testenv::freeTcpPort();
+    const testenv::HeldPort held;
+    const quint16 port = held.port();
     QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio socket connect failed");
     QVERIFY(m_audio->start(QStringLiteral("s1"), port));
     QVERIFY(failed.wait(10000));

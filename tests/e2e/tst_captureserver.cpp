@@ -58,6 +58,25 @@ Wire parseWire(const QByteArray &bytes, int oversizedLimit = 0x200000)
     return wire;
 }
 
+// The NAL units of an Annex-B stream, without start codes and trailing zero bytes: cut at
+// every 00 00 01, independently of the simulator's splitter.
+QByteArrayList nalUnits(const QByteArray &stream)
+{
+    QByteArrayList units;
+    const QByteArray startCode = QByteArray::fromHex("000001");
+    int at = stream.indexOf(startCode);
+    while (at >= 0) {
+        const int begin = at + 3;
+        const int next = stream.indexOf(startCode, begin);
+        int end = next < 0 ? stream.size() : next;
+        while (end > begin && stream.at(end - 1) == '\0')
+            --end;
+        units.append(stream.mid(begin, end - begin));
+        at = next;
+    }
+    return units;
+}
+
 QVector<StreamPacket> clipPackets(const QString &name)
 {
     return H264Splitter::packets(testenv::readFile(testenv::buildDir() + "/clips/" + name + ".h264"));
@@ -66,6 +85,14 @@ QVector<StreamPacket> clipPackets(const QString &name)
 int frameCount(const QVector<StreamPacket> &packets)
 {
     return int(std::count_if(packets.begin(), packets.end(), [](const StreamPacket &p) { return !p.config; }));
+}
+
+// Whole frame packets received, oversized ones left out.
+int frameCount(const Wire &wire)
+{
+    return int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {
+        return !p.config && p.payload.size() < 0x200000;
+    }));
 }
 
 // A client of the simulator: the video connection, then the control connection.
@@ -176,12 +203,14 @@ private slots:
         QTest::addColumn<bool>("closesItself");
         QTest::addColumn<int>("frames");      // whole frames received
         QTest::addColumn<int>("oversized");   // packets of 2 MiB or more
-        QTest::addColumn<int>("tailBytes");   // bytes that are no whole packet
+        QTest::addColumn<int>("tailBytes");   // bytes that are no whole packet (or device header)
         QTest::newRow("close mid-stream") << CaptureFault::CloseMidStream << true << 10 << 0 << 0;
         QTest::newRow("stall") << CaptureFault::Stall << false << 10 << 0 << 0;
         QTest::newRow("oversized") << CaptureFault::Oversized << true << 120 << 1 << 0;
         QTest::newRow("garbage") << CaptureFault::Garbage << true << 10 << 0 << 4096;
         QTest::newRow("split header") << CaptureFault::SplitHeader << true << 120 << 0 << 0;
+        // 40 of the 76 device header bytes, then silence.
+        QTest::newRow("short header") << CaptureFault::ShortHeader << false << 0 << 0 << 40;
     }
     void injectsFaults()
     {
@@ -203,9 +232,11 @@ private slots:
         if (closesItself) {
             QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
         } else {
-            // Stalled: the frames before the fault arrive, the connection stays up until the
+            // Stalled: what comes before the fault arrives, the connection stays up until the
             // client leaves, and only then does the server finish.
-            QTRY_COMPARE_WITH_TIMEOUT(parseWire(client.received).packets.size(), frames + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(frameCount(parseWire(client.received)) == frames
+                                         && parseWire(client.received).tail.size() == tailBytes,
+                                     10000);
             QVERIFY(!client.closedByServer());
             QCOMPARE(finished.count(), 0);
             client.video.close();
@@ -214,10 +245,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
 
         const Wire wire = parseWire(client.received);
-        QCOMPARE(wire.size, QSize(1280, 720));
-        const int framesSeen = int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {
-            return !p.config && p.payload.size() < 0x200000;
-        }));
+        QCOMPARE(wire.leading, QByteArray(1, '\0'));
+        if (fault != CaptureFault::ShortHeader)
+            QCOMPARE(wire.size, QSize(1280, 720));
+        const int framesSeen = frameCount(wire);
         const int oversizedSeen = int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {
             return p.payload.size() >= 0x200000;
         }));
@@ -230,18 +261,6 @@ private slots:
             for (const WirePacket &packet : wire.packets)
                 QVERIFY(client.readEndsWithin(packet.headerAt, packet.headerAt + 12));
         }
-    }
-
-    void shortHeaderStopsPartWay()
-    {
-        CaptureServerOptions options;
-        options.fault = CaptureFault::ShortHeader;
-        auto server = start(QStringLiteral("single"), options);
-        QVERIFY(server);
-        Client client(server->port());
-        client.openControl(server->port());
-        QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 1 + 40, 5000);
-        QVERIFY(!client.closedByServer());
     }
 
     // RESET_VIDEO on the control connection: the next packets are a configuration packet
@@ -317,7 +336,11 @@ private slots:
 
     void rawStreamIsTheBareClip()
     {
-        const QVector<StreamPacket> packets = clipPackets(QStringLiteral("rotate"));
+        // The clip file's NAL units as ffmpeg wrote them, twice: the rotation's second
+        // parameter sets and the first ones again at the loop are all in it. (A start code may
+        // grow from 3 to 4 bytes, as frames begin with 4.)
+        const QByteArray clip = testenv::readFile(testenv::buildDir() + QStringLiteral("/clips/rotate.h264"));
+        QVERIFY(clip.size() > 1000);
         CaptureServerOptions options;
         options.fast = true;
         options.raw = true;
@@ -326,14 +349,11 @@ private slots:
         QVERIFY(server);
         Client client(server->port());
         QTRY_VERIFY_WITH_TIMEOUT(client.closedByServer(), 10000);
-        QByteArray expected;
-        for (int loop = 0; loop < 2; ++loop) {
-            for (const StreamPacket &packet : packets)
-                expected += packet.payload;
-        }
-        QCOMPARE(client.received.size(), expected.size());
-        QVERIFY(client.received == expected);
-        QCOMPARE(frameCount(packets), 120);
+        const QByteArrayList units = nalUnits(clip);
+        QVERIFY(units.size() > 120);
+        const QByteArrayList received = nalUnits(client.received);
+        QCOMPARE(received.size(), units.size() * 2);
+        QVERIFY(received == units + units);
     }
 
     void stampsSendTimeIntoFrames()
@@ -370,7 +390,8 @@ private slots:
             QVERIFY(ok);
             QVERIFY(stamp >= previous && stamp <= after);
             previous = stamp;
-            QCOMPARE(payload.mid(CaptureServer::stampSei(0).size()), packets[i].payload);
+            // The SEI unit: start code 4, header 3, UUID 16, 16 digits, stop bit 1.
+            QCOMPARE(payload.mid(40), packets[i].payload);
         }
     }
 };

@@ -176,7 +176,9 @@ private slots:
             stopProcess(sim);
         });
 
-        quint16 devicePort = testenv::freeTcpPort();
+        // Without a simulator the device port is held, so that nothing listens there.
+        const testenv::HeldPort heldDevicePort;
+        quint16 devicePort = heldDevicePort.port();
         if (!simArguments.isEmpty()) {
             sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments + QStringList{"--clip", clipPath(clip)});
             QVERIFY(sim.waitForStarted(5000));
@@ -401,7 +403,8 @@ private slots:
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), (QVector<int>{20, 0, 2, 6, 4, 7}));
 
-        QVERIFY(ffmpeg.waitForFinished(120000));
+        // It may have ended already while the relay was awaited (waitForFinished is then false).
+        QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 120000);
         const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
         QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
 

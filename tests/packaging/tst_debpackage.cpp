@@ -155,17 +155,6 @@ private:
         return QString::fromUtf8(testenv::readFile(
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Tavimo.log")));
     }
-    bool frontEndContains(const QString &text) const
-    {
-        QDirIterator it(testenv::sourceDir() + QStringLiteral("/qml"), {QStringLiteral("*.qml"), QStringLiteral("*.js")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.contains(QStringLiteral("/qml/tests/")) && testenv::readFile(path).contains(text.toUtf8()))
-                return true;
-        }
-        return false;
-    }
 
 private slots:
     void initTestCase()
@@ -353,7 +342,8 @@ private slots:
     {
         // An update address of our own, so only this file can have given it to the program.
         // Nothing listens there: the front end's check fails quietly.
-        const QString updateUrl = QStringLiteral("http://127.0.0.1:%1/package-test.json").arg(testenv::freeTcpPort());
+        const testenv::HeldPort unreachable;
+        const QString updateUrl = QStringLiteral("http://127.0.0.1:%1/package-test.json").arg(unreachable.port());
         {
             QSettings config(programFolder() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
             config.setValue(QStringLiteral("default/updateVersionUrl"), updateUrl);
@@ -367,14 +357,18 @@ private slots:
         const QString display = QLatin1Char(':') + QString::fromUtf8(xvfb.readLine()).trimmed();
         QVERIFY2(display.size() > 1, xvfb.readAllStandardError());
 
-        // Once the front end polls for phones it starts an adb server: a private one, stopped
-        // after the program (declared first, so it outlives the program's process object).
+        // The front end polls for phones through adb: a private adb server, started here so
+        // that no adb client of the program forks one of its own (a client left mid-start by
+        // the program's end would start it after the test), and stopped after the program
+        // (declared first, so it outlives the program's process object).
         const QString adb = QStandardPaths::findExecutable(QStringLiteral("adb"));
+        // Debian's adb is what the package depends on: the program must find it on PATH.
+        QVERIFY2(!adb.isEmpty(), "adb is not on PATH (tools/debian-packages.txt installs it)");
         const QString adbPort = QString::number(testenv::freeTcpPort());
         const auto stopAdb = qScopeGuard([&] {
-            if (!adb.isEmpty()) // no server running is fine too
-                run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")});
+            run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")});
         });
+        QCOMPARE(run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("start-server")}).code, 0);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -406,18 +400,15 @@ private slots:
         // What the front end logs once it checks for updates and polls for phones.
         // The update check reads the address from the program folder's Config.ini, so the
         // address it names shows which file the program found.
-        if (frontEndContains(QStringLiteral("CheckUpdate, downloading: "))) {
-            const QString line = QStringLiteral("CheckUpdate, downloading: ");
-            if (QTest::qWaitFor([&] { return logText().contains(line); }, 30000))
-                QVERIFY2(logText().contains(line + updateUrl), qPrintable(logText().right(2000)));
-            else
-                qWarning("The front end has an update check but did not start it: the address is not checked");
-        }
-        if (frontEndContains(QStringLiteral("import AdbProcess")) && !adb.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("adb: using the one on PATH")), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(logText().contains(QStringLiteral("CheckUpdate, downloading: ") + updateUrl),
+                                  qPrintable(logText().right(2000)), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(logText().contains(QStringLiteral("adb: using the one on PATH")),
+                                  qPrintable(logText().right(2000)), 30000);
 
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(run(adb, {QStringLiteral("-P"), adbPort, QStringLiteral("kill-server")}).code, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!testenv::tcpListening(adbPort.toUShort()), 10000);
         xvfb.terminate();
         QVERIFY(xvfb.waitForFinished(10000));
     }

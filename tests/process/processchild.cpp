@@ -6,6 +6,8 @@
 //   echo           per input line, prints {"status":200,"info":"<the line's bytes in hex>"}; ends at a line holding "stop"
 //   wait           prints {"status":202,"info":<pid>} and waits for input; ends at "stop"
 //   deaf           as wait, but ignores SIGINT and input
+//   signal         as wait, but prints {"status":200,"info":"<SIGINT|SIGTERM>"} at the first of
+//                  these signals and ends
 //   crash [<l>...] prints each argument as a line (or one JSON line without any), then aborts
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,18 @@ bool isStop(const std::string &line)
 {
     return line.find("stop") != std::string::npos;
 }
+
+// Tells the test which signal ended the child; only async-signal-safe calls.
+void reportSignal(int number)
+{
+    static const char interrupt[] = "{\"status\":200,\"info\":\"SIGINT\"}\n";
+    static const char terminate[] = "{\"status\":200,\"info\":\"SIGTERM\"}\n";
+    if (number == SIGINT)
+        (void)!write(STDOUT_FILENO, interrupt, sizeof interrupt - 1);
+    else
+        (void)!write(STDOUT_FILENO, terminate, sizeof terminate - 1);
+    _exit(0);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,9 +111,13 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    if (mode == "wait" || mode == "deaf") {
+    if (mode == "wait" || mode == "deaf" || mode == "signal") {
         if (mode == "deaf")
             std::signal(SIGINT, SIG_IGN);
+        if (mode == "signal") {
+            std::signal(SIGINT, reportSignal);
+            std::signal(SIGTERM, reportSignal);
+        }
         announcePid();
         std::string line;
         while (true) {

@@ -239,12 +239,17 @@ void ProcessCallerTest::closeEndsDeafChildAfterOneSecond()
 
 void ProcessCallerTest::killSendsBreak()
 {
+    // The child names the signal that ended it: the break (SIGTERM here), not an interrupt
+    // and not a forced kill.
     QSignalSpy finished(m_caller.get(), &ProcessCaller::sigCommandFinished);
     QSignalSpy output(m_caller.get(), &ProcessCaller::sigCommandOutputJson);
-    const int id = m_caller->cmd(child(QStringLiteral("deaf")), QJSValue());
+    const int id = m_caller->cmd(child(QStringLiteral("signal")), QJSValue());
     QTRY_COMPARE_WITH_TIMEOUT(output.size(), 1, 10000);
     m_caller->killProcess(id);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first().at(1).toInt(), 0);
+    QCOMPARE(output.size(), 2);
+    QCOMPARE(output.last().at(1).toJsonObject().value(QStringLiteral("info")).toString(), QStringLiteral("SIGTERM"));
 }
 
 void ProcessCallerTest::crashReportedBeforeFinish()

@@ -157,7 +157,8 @@ void TestFlvServer::streams_data()
     QTest::newRow("negative payload size") << start + be32(0) + be32(0) + be32(0xFFFFFFFF) << 0 << Ending::Itself
                                            << closed << QByteArray("MCKE");
     // The rows below hold the last 100 payload bytes back: 3000 ms after its header, a
-    // payload that is still short fails the read.
+    // payload that is still short fails the read. The late tail comes 7 s after that deadline,
+    // so a relay thread starved on a loaded machine still meets it short.
     QTest::newRow("payload completes in time") << start + inter << 0 << Ending::PhoneCloses << closed
                                                << QByteArray("MCKPE");
     QTest::newRow("payload completes after the deadline") << start + inter << 0 << Ending::Itself << closed
@@ -180,7 +181,7 @@ void TestFlvServer::streams()
                     pieceSize);
     const QByteArray row = QTest::currentDataTag();
     if (row.startsWith("payload completes"))
-        phone.setLateTail(100, row.endsWith("in time") ? 1500 : 3500);
+        phone.setLateTail(100, row.endsWith("in time") ? 1500 : 10000);
     const bool leaves = ending == Ending::BroadcasterLeavesThenStop || ending == Ending::BroadcasterLeavesThenPhoneCloses;
     if (leaves)
         phone.setRepeat(packet(0, framePayload(0x41, 2000)), 5);
@@ -430,7 +431,8 @@ void TestFlvServer::silentDeviceEndsWithoutRetry()
 
 void TestFlvServer::nothingListeningOnDevicePort()
 {
-    Relay relay(this, testenv::freeTcpPort());
+    const testenv::HeldPort device;
+    Relay relay(this, device.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     // Nine attempts, 500 ms apart.
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 30000);

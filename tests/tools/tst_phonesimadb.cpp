@@ -45,6 +45,7 @@ class PhonesimAdbTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void listedBothWays();
     void shellCommands_data();
@@ -67,6 +68,7 @@ private:
 
     AdbFixture m_adb;
     QTemporaryDir m_dir;
+    Phone *m_shellPhone = nullptr; // the one phone of all shellCommands rows
 };
 
 void PhonesimAdbTest::initTestCase()
@@ -75,9 +77,20 @@ void PhonesimAdbTest::initTestCase()
     QVERIFY(m_adb.startServer());
 }
 
+void PhonesimAdbTest::init()
+{
+    // Every case but the shell rows starts without phones; the shell rows' phone goes here too.
+    if (QTest::currentTestFunction() != QLatin1String("shellCommands")) {
+        m_adb.removePhones();
+        m_shellPhone = nullptr;
+    }
+}
+
 void PhonesimAdbTest::cleanup()
 {
-    m_adb.removePhones();
+    // The shell rows share their phone: it stays from one row to the next.
+    if (QTest::currentTestFunction() != QLatin1String("shellCommands"))
+        m_adb.removePhones();
 }
 
 // Pushes a stand-in for the server jar and copies it to the run path, as the program does.
@@ -172,16 +185,18 @@ void PhonesimAdbTest::shellCommands()
     QFETCH(QStringList, command);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-    PhoneConfig config;
-    config.serial = QStringLiteral("SHELL0001");
-    config.model = kModel;
-    config.sdk = 34;
-    config.release = QStringLiteral("14");
-    config.extraProperties.insert(QStringLiteral("ro.product.brand"), QStringLiteral("acme"));
-    Phone *phone = m_adb.addListedPhone(config);
-    QVERIFY(phone);
+    if (!m_shellPhone) {
+        PhoneConfig config;
+        config.serial = QStringLiteral("SHELL0001");
+        config.model = kModel;
+        config.sdk = 34;
+        config.release = QStringLiteral("14");
+        config.extraProperties.insert(QStringLiteral("ro.product.brand"), QStringLiteral("acme"));
+        m_shellPhone = m_adb.addListedPhone(config);
+        QVERIFY(m_shellPhone);
+    }
 
-    const AdbFixture::Result result = m_adb.adb(QStringList{"-s", phone->emulatorSerial(), "shell"} + command);
+    const AdbFixture::Result result = m_adb.adb(QStringList{"-s", m_shellPhone->emulatorSerial(), "shell"} + command);
     QCOMPARE(result.exitCode, exitCode);
     const QString text = QString::fromUtf8(result.out + result.err);
     if (output.startsWith('~'))

@@ -39,7 +39,7 @@ QString QmlTestSupport::url(const QString &path) const { return server_.url(path
 
 QString QmlTestSupport::unreachableUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/update.json").arg(testenv::freeTcpPort());
+    return QStringLiteral("http://127.0.0.1:%1/update.json").arg(unreachable_.port());
 }
 
 void QmlTestSupport::setUpdateUrl(const QString &url)

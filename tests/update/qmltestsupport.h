@@ -3,6 +3,7 @@
 // installation's Config.ini beside the test program (run from a private copy), files, and
 // the log lines the documents write. Main thread.
 #include "httpserver.h"
+#include "testenv.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,7 +18,7 @@ public:
     // Serves `body` at `path`; url() is its address.
     Q_INVOKABLE void route(const QString &path, const QString &body);
     Q_INVOKABLE QString url(const QString &path) const;
-    // An address on 127.0.0.1 where nothing listens.
+    // An address on 127.0.0.1 where nothing listens (its port held while this object lives).
     Q_INVOKABLE QString unreachableUrl() const;
     // Writes the installation's Config.ini with this update address ("" for none).
     Q_INVOKABLE void setUpdateUrl(const QString &url);
@@ -36,4 +37,5 @@ private:
     static void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     HttpServer server_;
+    testenv::HeldPort unreachable_;
 };

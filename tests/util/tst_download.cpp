@@ -34,8 +34,9 @@ private slots:
 
         HttpServer server;
         server.route("/update.json", R"({"version":"2.3.0"})");
+        const testenv::HeldPort refused;
         const QString url = path == "refused"
-                                ? QStringLiteral("http://127.0.0.1:%1/x").arg(testenv::freeTcpPort())
+                                ? QStringLiteral("http://127.0.0.1:%1/x").arg(refused.port())
                                 : server.url(path);
         Utils utils;
         QSignalSpy done(&utils, &Utils::downloadFileSignal);

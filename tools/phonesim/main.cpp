@@ -31,8 +31,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption wifiIp({QStringLiteral("wifi-ip")}, QStringLiteral("Wi-Fi address on loopback shown by ifconfig wlan0 and used by tcpip; further phones take the next addresses (default 127.0.0.2)."), QStringLiteral("address"), QStringLiteral("127.0.0.2"));
     const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
+    const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, disappearAfter, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, disappearAfter, noWifi, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -94,7 +95,10 @@ int main(int argc, char *argv[])
         if (i > 0)
             config.serial += QStringLiteral("-%1").arg(i + 1);
         config.port = firstPort == 0 ? 0 : static_cast<quint16>(firstPort + 2 * i);
-        config.wifiAddress = QHostAddress(firstWifi.toIPv4Address() + static_cast<quint32>(i));
+        if (parser.isSet(noWifi))
+            config.wifiAddress.clear();
+        else
+            config.wifiAddress = QHostAddress(firstWifi.toIPv4Address() + static_cast<quint32>(i));
         auto *phone = new Phone(config, &app);
         QObject::connect(phone, &Phone::note, &app, [&out](const QString &line) { out << line << Qt::endl; });
         QObject::connect(phone, &Phone::disappeared, &app, [&present] {

@@ -145,6 +145,10 @@ bool Phone::listenOnWifi(quint16 port, QString *error)
     if (m_wifiServer->isListening() && m_wifiServer->serverPort() == port)
         return true;
     stopWifi();
+    if (m_config.wifiAddress.isNull()) {
+        *error = QStringLiteral("no network");
+        return false;
+    }
     if (!m_wifiServer->listen(m_config.wifiAddress, port)) {
         *error = m_wifiServer->errorString();
         return false;

@@ -22,7 +22,8 @@ struct PhoneConfig
     quint16 port = 0;
     // Port of the adb server to announce the phone to (host:emulator); 0 announces nothing.
     quint16 adbServerPort = 0;
-    // The phone's Wi-Fi address: what ifconfig wlan0 shows and where "tcpip" listens.
+    // The phone's Wi-Fi address: what ifconfig wlan0 shows and where "tcpip" listens. Null
+    // when the phone has joined no Wi-Fi network.
     QHostAddress wifiAddress = QHostAddress(QStringLiteral("127.0.0.2"));
 
     // Answer the handshake with an authentication request only, never accepting a key.

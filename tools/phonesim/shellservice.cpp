@@ -167,7 +167,8 @@ int ShellService::ifconfig(const QStringList &args)
         writeErr(line(QStringLiteral("ifconfig: %1: No such device").arg(name)));
         return 1;
     }
-    const QString address = m_phone->config().wifiAddress.toString();
+    const QHostAddress wifi = m_phone->config().wifiAddress;
+    const QString address = wifi.toString();
     const QString broadcast = address.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".255");
     const quint32 tag = qHash(m_phone->config().serial);
     const QString mac = QStringLiteral("02:00:%1:%2:%3:%4")
@@ -175,17 +176,20 @@ int ShellService::ifconfig(const QStringList &args)
                             .arg((tag >> 16) & 0xff, 2, 16, QLatin1Char('0'))
                             .arg((tag >> 8) & 0xff, 2, 16, QLatin1Char('0'))
                             .arg(tag & 0xff, 2, 16, QLatin1Char('0'));
-    const QString text = QStringLiteral(
-        "wlan0     Link encap:Ethernet  HWaddr %1  Driver cnss_pci\n"
-        "          inet addr:%2  Bcast:%3  Mask:255.255.255.0 \n"
-        "          inet6 addr: fe80::ff:fe00:%4/64 Scope: Link\n"
-        "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n"
-        "          RX packets:104343 errors:0 dropped:0 overruns:0 frame:0 \n"
-        "          TX packets:54567 errors:0 dropped:0 overruns:0 carrier:0 \n"
-        "          collisions:0 txqueuelen:3000 \n"
-        "          RX bytes:123456789 TX bytes:9876543 \n\n")
-                             .arg(mac, address, broadcast)
-                             .arg(tag & 0xffff, 0, 16);
+    QString text = QStringLiteral("wlan0     Link encap:Ethernet  HWaddr %1  Driver cnss_pci\n").arg(mac);
+    // On no network the interface is down and has no address.
+    if (wifi.isNull())
+        text += QStringLiteral("          BROADCAST MULTICAST  MTU:1500  Metric:1\n");
+    else
+        text += QStringLiteral("          inet addr:%1  Bcast:%2  Mask:255.255.255.0 \n"
+                               "          inet6 addr: fe80::ff:fe00:%3/64 Scope: Link\n"
+                               "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n")
+                    .arg(address, broadcast)
+                    .arg(tag & 0xffff, 0, 16);
+    text += QStringLiteral("          RX packets:104343 errors:0 dropped:0 overruns:0 frame:0 \n"
+                           "          TX packets:54567 errors:0 dropped:0 overruns:0 carrier:0 \n"
+                           "          collisions:0 txqueuelen:3000 \n"
+                           "          RX bytes:123456789 TX bytes:9876543 \n\n");
     writeOut(text.toUtf8());
     return 0;
 }

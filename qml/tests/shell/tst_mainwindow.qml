@@ -50,34 +50,36 @@ TestCase {
         win.destroy()
     }
 
-    function test_languageSwitchFromMenu() {
-        languageTranslator.loadLanguage("English")
-        var menu = part("menuDialog")
-        var checks = [
-            { entry: "English", settings: "设置", next: "简体中文", stored: "ChineseSimp" },
-            { entry: "简体中文", settings: "Settings", next: "English", stored: "English" }
+    // Each row starts in one language and switches to the other through the menu.
+    function test_languageSwitchFromMenu_data() {
+        return [
+            { tag: "English to Chinese", start: "English", entry: "English", settings: "设置", next: "简体中文",
+              stored: "ChineseSimp" },
+            { tag: "Chinese to English", start: "ChineseSimp", entry: "简体中文", settings: "Settings", next: "English",
+              stored: "English" }
         ]
-        for (var i = 0; i < checks.length; ++i) {
-            var check = checks[i]
-            win.openMainMenu()
-            tryVerify(function() { return menu.visible }, 3000, "menu open")
-            verify(part("mainCover").visible, "cover under the open menu")
-            var entry = menuEntry(check.entry)
-            verify(entry, "language entry reads " + check.entry)
-            mouseClick(entry)
-            tryVerify(function() { return !menu.visible }, 3000, "menu closed after a choice")
-            verify(!part("mainCover").visible, "cover gone with the menu")
-            compare(configAgent.getConfig("language"), check.stored)
-            compare(win.gLanguageIndex, check.stored === "English" ? 0 : 10)
+    }
+    function test_languageSwitchFromMenu(row) {
+        languageTranslator.loadLanguage(row.start)
+        var menu = part("menuDialog")
+        win.openMainMenu()
+        tryVerify(function() { return menu.visible }, 3000, "menu open")
+        verify(part("mainCover").visible, "cover under the open menu")
+        var entry = menuEntry(row.entry)
+        verify(entry, "language entry reads " + row.entry)
+        mouseClick(entry)
+        tryVerify(function() { return !menu.visible }, 3000, "menu closed after a choice")
+        verify(!part("mainCover").visible, "cover gone with the menu")
+        compare(configAgent.getConfig("language"), row.stored)
+        compare(win.gLanguageIndex, row.stored === "English" ? 0 : 10)
 
-            win.openMainMenu()
-            tryVerify(function() { return menu.visible }, 3000)
-            verify(menuEntry(check.settings), "settings entry reads " + check.settings)
-            verify(menuEntry(check.next), "language entry now reads " + check.next)
-            mouseClick(part("mainCover"), 5, 300)
-            tryVerify(function() { return !menu.visible }, 3000, "a click beside the menu closes it")
-            verify(!menu.isShow)
-        }
+        win.openMainMenu()
+        tryVerify(function() { return menu.visible }, 3000)
+        verify(menuEntry(row.settings), "settings entry reads " + row.settings)
+        verify(menuEntry(row.next), "language entry now reads " + row.next)
+        mouseClick(part("mainCover"), 5, 300)
+        tryVerify(function() { return !menu.visible }, 3000, "a click beside the menu closes it")
+        verify(!menu.isShow)
     }
 
     function test_menuSeparatorIgnoresClicks() {
