@@ -7,6 +7,7 @@
 #include "config/configagent.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
+#include "relay/phonestreams.h"
 #include "update/checkupdate.h"
 #include "util/utils.h"
 
@@ -21,11 +22,14 @@ struct Services {
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
+    // Every phone's stream; uses flvUtils, so it comes after it (and goes first).
+    PhoneStreams phoneStreams{flvUtils};
     // Stops its script and playback when it goes.
     AudioOutput audioServer;
 };
 
-// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, AudioOutput.
+// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, StreamState,
+// AudioOutput.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

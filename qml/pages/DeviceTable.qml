@@ -8,8 +8,12 @@ Item {
     id: table
 
     property alias model: list.model
+    // What a row's code column says while its phone does not stream.
+    property string placeholder
 
-    signal actionClicked(int index, int projectionState)
+    // Start or Stop.
+    signal actionClicked(int index)
+    signal copyClicked(int index)
     signal connectionClicked(int index, bool curUSB)
     signal installAudioClicked(int index)
     signal startAudioClicked(int index)
@@ -71,13 +75,14 @@ Item {
                 width: list.width
                 columnWidths: table.columnWidths
                 deviceName: model.deviceName
+                phone: model.realSerial
                 connectType: model.connectType
                 deviceState: model.deviceState
-                tavimoCode: model.tavimoCode
+                placeholder: table.placeholder
                 notice: model.notice
-                projectionState: model.projectionState
                 hasWifiDevice: model.hasWifiDevice
-                onActionClicked: table.actionClicked(index, model.projectionState)
+                onActionClicked: table.actionClicked(index)
+                onCopyClicked: table.copyClicked(index)
                 onConnectionClicked: table.connectionClicked(index, model.connectType === "USB")
                 onInstallAudioClicked: table.installAudioClicked(index)
                 onStartAudioClicked: table.startAudioClicked(index)
