@@ -124,6 +124,22 @@
         <source>Stop Audio</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Starting the stream…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -249,6 +265,10 @@
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -363,6 +383,10 @@
     </message>
     <message>
         <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume streams automatically</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -124,6 +124,22 @@
         <source>Stop Audio</source>
         <translation>关闭音频</translation>
     </message>
+    <message>
+        <source>Starting the stream…</source>
+        <translation>正在启动推流…</translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation>等待直播软件连接</translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation>推流中</translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation>手机已断开，重新连接后将自动恢复推流</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -249,6 +265,10 @@
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
     </message>
+    <message>
+        <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
+        <translation>此手机原来的端口已被其他程序占用，投屏码已变为 %1。请将新投屏码填入直播软件。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -364,6 +384,10 @@
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+    <message>
+        <source>Resume streams automatically</source>
+        <translation>自动恢复推流</translation>
     </message>
 </context>
 <context>

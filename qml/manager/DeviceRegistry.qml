@@ -24,6 +24,9 @@ Item {
     property var pendingWifi: ({})
     // Per serial, the first line the last capture server that ended there wrote.
     property var serverErrors: ({})
+    // Records of phones that went while their stream was on: their rows stay (the stream
+    // resumes when the phone is back, or the user stops it) until the phone is named again.
+    property var awayRecords: []
 
     signal deviceConnectionChange()
     signal deviceStateChange(string serial, string state)
@@ -129,6 +132,7 @@ Item {
         function onLaunch(phone, adbSerial, devicePort, scid) { registry.launch(phone, adbSerial, devicePort, scid) }
         function onTeardown(adbSerial, devicePort, scid) { Launch.teardown(registry.env, adbSerial, devicePort, scid) }
         function onProblem(adbSerial, kind) { registry.streamProblem(adbSerial, kind) }
+        function onChanged() { registry.pruneAway() }
     }
 
     function handleResult(type, devSerial, output, errorOutput) {
@@ -151,6 +155,7 @@ Item {
             var named = record(devSerial)
             if (named && named.deviceState === "device")
                 phoneStreams.listed(named.realSerial, devSerial)
+            pruneAway()
             break
         }
         case "pushed":
@@ -178,7 +183,9 @@ Item {
     function applyDeviceList(entries) {
         if (entries === null)
             return
+        var before = deviceInfoList.slice()
         var result = Registry.reconcile(deviceInfoList, entries)
+        keepAway(before)
         // What was kept per serial goes with the phone: a phone that comes back starts afresh.
         forgetUnlisted(staging)
         forgetUnlisted(pendingWifi)
@@ -189,6 +196,30 @@ Item {
             deviceConnectionChange()
         console.log("current deviceInfoList: " + JSON.stringify(deviceInfoList))
         followStreams()
+    }
+
+    // Named records that this poll dropped while their phone's stream was on become away.
+    function keepAway(before) {
+        before.forEach(function (r) {
+            if (record(r.deviceSerial) || r.deviceName === "" || phoneStreams.state(r.realSerial) === StreamState.IDLE)
+                return
+            awayRecords = awayRecords.filter(function (a) { return a.realSerial !== r.realSerial })
+            r.deviceState = "away"
+            awayRecords = awayRecords.concat([r])
+        })
+    }
+
+    // Away records whose stream has ended or whose phone is back and named go.
+    function pruneAway() {
+        var kept = awayRecords.filter(function (a) {
+            return phoneStreams.state(a.realSerial) !== StreamState.IDLE && !deviceInfoList.some(function (r) {
+                return r.realSerial === a.realSerial && r.deviceName !== ""
+            })
+        })
+        if (kept.length === awayRecords.length)
+            return
+        awayRecords = kept
+        deviceConnectionChange()
     }
 
     // Tells phoneStreams which phones this poll found: streams over a connection that went

@@ -90,9 +90,11 @@ Item {
     function rebuild() {
         if (!registry)
             return
-        deviceCount = registry.deviceInfoList.length
+        // Phones that went while streaming keep their rows until they are back.
+        var records = registry.deviceInfoList.concat(registry.awayRecords)
+        deviceCount = records.length
         if (deviceCount > 0)
-            Rows.rebuild(deviceModelList, registry.deviceInfoList, notices)
+            Rows.rebuild(deviceModelList, records, notices)
     }
 
     function serialAt(index) {
