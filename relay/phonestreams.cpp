@@ -239,32 +239,32 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
 {
     // Copies: a slot connected to a signal below may change the table.
     const QString adbSerial = entry.adbSerial;
-    StreamState::Problem problem = steps.problem;
-    bool changed = steps.changed;
+    StreamState::Problem told = steps.problem;
+    bool rowChanged = steps.changed;
     if (steps.stopRelay)
         relays_.flvServerStop(adbSerial);
     if (steps.teardown)
         emit teardown(adbSerial, entry.devicePort, entry.scid);
     bool launchNow = false;
     if (steps.startRelay) {
-        launchNow = startRelay(phone, entry, problem);
+        launchNow = startRelay(phone, entry, told);
         if (!launchNow) {
             entry.life.state = StreamState::IDLE;
-            changed = true;
+            rowChanged = true;
         }
     }
     const int devicePort = entry.devicePort;
     const QString scid = entry.scid;
-    if (changed || launchNow)
+    if (rowChanged || launchNow)
         save(phone, entry);
-    if (changed) {
+    if (rowChanged) {
         ++revision_;
-        emit this->changed();
+        emit changed();
     }
     if (launchNow)
         emit launch(phone, adbSerial, devicePort, scid);
-    if (problem != StreamState::NO_PROBLEM)
-        emit this->problem(adbSerial, problem);
+    if (told != StreamState::NO_PROBLEM)
+        emit problem(adbSerial, told);
 }
 
 void registerStreamState()

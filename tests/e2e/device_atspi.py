@@ -250,12 +250,12 @@ class DeviceList(unittest.TestCase):
         if stream_ended:
             self.assertEqual(viewer.returncode, 0)
 
-    def double_click(self, item):
-        """A real double-click of the mouse on the item's middle."""
+    def click(self, item, times=1):
+        """Real clicks of the mouse on the item's middle (two: a double-click)."""
         box = item.queryComponent().getExtents(0)  # screen coordinates
         x, y = box.x + box.width // 2, box.y + box.height // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "60", "1"],
-                       check=True, timeout=10)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times), "--delay", "60",
+                        "1"], check=True, timeout=10)
 
     def stays(self, condition, seconds, what):
         """Asserts that condition() holds all through `seconds`."""
@@ -340,7 +340,7 @@ class DeviceList(unittest.TestCase):
         phone = self.phones["a"]
         code = self.start_stream("Tavimo Phone A", phone)
         scid = self.scid(phone)
-        self.double_click(self.button("Tavimo Phone A", "Stop"))
+        self.click(self.button("Tavimo Phone A", "Stop"), times=2)
         self.assert_all_ended("Tavimo Phone A", phone, scid, code)
         # A second stream would show its code and tunnel within a moment.
         self.stays(lambda: PLACEHOLDER in self.row("Tavimo Phone A").name and phone.serial not in self.forwards(),
@@ -371,15 +371,20 @@ class DeviceList(unittest.TestCase):
 
     def test_4d_settings_reach_the_capture_server(self):
         save = self.open_settings()
-        self.session.press(self.session.find(self.app, "combo box", "Resolution:"))
+        self.click(self.session.find(self.app, "combo box", "Resolution:"))
         self.session.press(self.session.find(self.app, "list item", "480P"))
-        field = self.session.find(self.app, None, "Bit Rate:")
-        self.double_click(field)
-        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True, timeout=10)
-        subprocess.run(["xdotool", "type", "8"], check=True, timeout=10)
-        atspi.wait_until(lambda: field.description == "8", what="the bit rate to read 8")
-        self.session.press(self.session.find(self.app, "combo box", "Max FPS"))
+        self.session.gone(self.app, "list item", "480P")
+        field = self.session.find(self.app, "text", "Bit Rate:")
+        self.click(field)
+        # Without a window manager the dialog gets the keyboard only when asked to.
+        window = atspi.top_level_windows("General Settings")[0][0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "ctrl+a", "BackSpace", "8"],
+                       check=True, timeout=10)
+        atspi.wait_until(lambda: self.session.find(self.app, "text", "Bit Rate:").description == "8",
+                         what="the bit rate to read 8")
+        self.click(self.session.find(self.app, "combo box", "Max FPS"))
         self.session.press(self.session.find(self.app, "list item", "30"))
+        self.session.gone(self.app, "list item", "30")
         self.session.press(save)
         self.session.gone(self.app, "push button", "Save")
 
@@ -534,7 +539,8 @@ class DeviceList(unittest.TestCase):
         code = "tcp://:" + self.row_says("Tavimo Phone A, USB", CODE.pattern + ", " + WAITING).group(1)
         self.assertEqual(code, self.code_a)
         phone.wait_server_ready(self.scid(phone))
-        self.program.send_signal(signal.SIGTERM)
+        # Closed as a user closes it.
+        atspi.request_close(atspi.top_level_windows("Tavimo")[0][0])
         self.assertEqual(self.program.wait(timeout=30), 0)
         atspi.wait_until(lambda: not listening(code), what="the first run's relay to go")
         env = dict(os.environ, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
