@@ -109,7 +109,6 @@ Rectangle {
                 width: 56
                 height: 22
                 isSmall: true
-                minorButton: true
                 buttonText: qsTr("Copy")
                 Accessible.description: row.deviceName
                 onClicked: row.copyClicked()
@@ -119,9 +118,8 @@ Rectangle {
         XText {
             width: parent.width
             visible: row.streamText !== ""
-            groupName: row.streamState === StreamState.STREAMING ? "style_color_14_semibold"
-                       : row.streamState === StreamState.DISCONNECTED ? "style_red_14_semibold" : "style_light_14_regular"
-            font.pixelSize: 12
+            groupName: row.streamState === StreamState.STREAMING ? "style_color_12_semibold"
+                       : row.streamState === StreamState.DISCONNECTED ? "style_red_12_semibold" : "style_light_12_regular"
             text: row.streamText
             wrapMode: Text.WordWrap
             maximumLineCount: 2
@@ -131,8 +129,7 @@ Rectangle {
         XText {
             width: parent.width
             visible: row.notice !== ""
-            groupName: "style_red_14_semibold"
-            font.pixelSize: 12
+            groupName: "style_red_12_semibold"
             text: row.notice
             wrapMode: Text.WordWrap
             maximumLineCount: 3
