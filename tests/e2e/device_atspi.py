@@ -351,8 +351,12 @@ class DeviceList(unittest.TestCase):
         self.start_stream("Tavimo Phone A", phone)
         old_scid = self.scid(phone)
         seen = len(log_lines())
-        self.press("Tavimo Phone A", "Stop")
-        self.press("Tavimo Phone A", "Start")
+        # One button: pressed again the moment it reads Start, while the stop's adb steps
+        # are still queued.
+        button = self.button("Tavimo Phone A", "Stop")
+        self.session.press(button)
+        atspi.wait_until(lambda: fresh(button).name == "Start", what="the button to read Start")
+        self.session.press(button)
         self.row_says("Tavimo Phone A", re.escape(self.code_a) + ", " + WAITING)
         scid = atspi.wait_until(lambda: self.scid(phone) != old_scid and self.scid(phone), what="the new tunnel")
         phone.wait_server_ready(scid)
@@ -581,6 +585,12 @@ def log_lines():
             return log.readlines()
     except FileNotFoundError:
         return []
+
+
+def fresh(item):
+    """The item as it is now, not as the accessibility library cached it."""
+    item.clearCache()
+    return item
 
 
 def first_index(lines, matches):
