@@ -423,6 +423,55 @@ class DeviceList(unittest.TestCase):
         finally:
             self.set_resume(True)
 
+    def test_4f_failed_forward_ends_the_server(self):
+        phone = self.phones["a"]
+        # The tunnel's port is the code's, 2000 lower, while free; another program takes it
+        # right after Start, before adb binds it.
+        port = int(CODE.search(self.code_a).group(1)) - 2000
+        failures = 0
+        while failures < 4:
+            self.press("Tavimo Phone A", "Start")
+            holder = socket.socket()
+            try:
+                holder.bind(("127.0.0.1", port))
+                holder.listen()
+            except OSError:
+                # adb was first: this start streams; stop it and try again.
+                holder.close()
+                self.press("Tavimo Phone A", "Stop")
+                self.button("Tavimo Phone A", "Start")
+                continue
+            try:
+                self.row_says("Tavimo Phone A", r"adb could not open the connection to the phone: .*cannot bind listener")
+                self.button("Tavimo Phone A", "Start")
+                atspi.wait_until(lambda: not phone_servers(phone.serial), what="the capture server's adb process to end")
+            finally:
+                holder.close()
+            failures += 1
+        # Four failed tunnels kept none of the four servers: the phone streams.
+        code = self.start_stream("Tavimo Phone A", phone)
+        viewer = Broadcaster(code)
+        viewer.wait_frames(10)
+        self.press("Tavimo Phone A", "Stop")
+        viewer.finish()
+        self.assert_whole_live_picture(viewer)
+        self.button("Tavimo Phone A", "Start")
+
+    def test_4g_stop_of_an_unplugged_phone_ends_its_stream(self):
+        phone = self.phones["a"]
+        code = self.start_stream("Tavimo Phone A", phone)
+        self.phones.pop("a").unplug()
+        self.row_says("Tavimo Phone A", re.escape(code) + ", " + re.escape(AWAY), timeout=WITHIN_A_POLL)
+        # Its connection is gone from adb's list; Stop still ends the stream.
+        self.press("Tavimo Phone A", "Stop")
+        atspi.wait_until(lambda: not [r for r in self.rows() if r.name.startswith("Tavimo Phone A")],
+                         what="row A to go")
+        self.assertFalse(listening(code))
+        phone = self.plug("a", "Tavimo Phone A", "TAVA0001")
+        self.row_says("Tavimo Phone A", re.escape(PLACEHOLDER), timeout=2 * WITHIN_A_POLL)
+        self.stays(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
+                   "a stopped stream does not come back with its phone")
+
     def test_5_broadcaster_leaves_and_the_next_plays(self):
         phone = self.phones["a"]
         code = self.start_stream("Tavimo Phone A", phone)
@@ -593,6 +642,11 @@ def fresh(item):
     return item
 
 
+def phone_servers(serial):
+    """Ids of running adb processes that carry a capture server on the phone `serial`."""
+    return [pid for pid, args in adb_processes() if serial.encode() in args and b"app_process" in args]
+
+
 def first_index(lines, matches):
     return next((i for i, line in enumerate(lines) if matches(line)), None)
 
@@ -618,8 +672,8 @@ def server_arguments(scid):
     return []
 
 
-def server_processes(scid):
-    """Ids of running adb processes that carry the capture server of that socket id."""
+def adb_processes():
+    """(id, arguments) of every running adb process."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -627,9 +681,14 @@ def server_processes(scid):
                 args = f.read().split(b"\0")
         except OSError:
             continue
-        if args and os.path.basename(args[0]) == b"adb" and f"scid={scid}".encode() in args:
-            found.append(int(pid))
+        if args and os.path.basename(args[0]) == b"adb":
+            found.append((int(pid), args))
     return found
+
+
+def server_processes(scid):
+    """Ids of running adb processes that carry the capture server of that socket id."""
+    return [pid for pid, args in adb_processes() if f"scid={scid}".encode() in args]
 
 
 if __name__ == "__main__":
