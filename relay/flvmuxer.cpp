@@ -22,6 +22,13 @@ void FlvMuxer::reset()
     headerSent_ = false;
 }
 
+void FlvMuxer::restartOutput()
+{
+    built_ = 0;
+    kept_ = 0;
+    headerSent_ = false;
+}
+
 FlvMuxer::PacketKind FlvMuxer::classify(const streamreader::PacketHeader &header) const
 {
     if (header.size < 0)

@@ -34,6 +34,10 @@ public:
     // parameter sets), keeping the buffers.
     void reset();
 
+    // Starts the output over for a next broadcaster: the file header is due again and kept
+    // tags are dropped; the stream's configuration and parameter sets stay.
+    void restartOutput();
+
     PacketKind classify(const streamreader::PacketHeader &header) const;
 
     // File header and its PreviousTagSize (13 bytes); only the first call gives them.

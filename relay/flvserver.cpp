@@ -30,6 +30,9 @@ constexpr int kHeaderWriteWaitMs = 1000;
 constexpr int kTagWriteWaitMs = 2000;
 // A broadcaster that has taken nothing for this long has paused rather than slowed down.
 constexpr qint64 kPauseMs = 200;
+// A phone sends frames at least every 100 ms (its encoder repeats a still picture); one silent
+// this long while no broadcaster is connected has stopped, and the stream ends.
+constexpr qint64 kSilentPhoneMs = 5000;
 
 int remainingMs(const QElapsedTimer &timer, int limitMs)
 {
@@ -154,9 +157,29 @@ bool FLVServer::readInfo(QTcpSocket &video, QString &name, int &width, int &heig
     return true;
 }
 
+// One broadcaster's connection and what the relay keeps for it alone.
+struct FLVServer::Viewer
+{
+    Viewer(std::unique_ptr<QTcpSocket> connection, std::size_t queueLimit)
+        : socket(std::move(connection)), link(socket->socketDescriptor()), gate(queueLimit)
+    {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        sinceProgress.start();
+    }
+
+    std::unique_ptr<QTcpSocket> socket; // owns the descriptor the link uses
+    BroadcasterLink link;
+    FrameGate gate;
+    // A sequence header that goes out in front of the key frame ending a gap.
+    std::vector<std::uint8_t> heldConfig;
+    // When the broadcaster last took bytes.
+    QElapsedTimer sinceProgress;
+    std::uint64_t sentBefore = 0;
+};
+
 namespace {
 
-// What a relay keeps about the packet being read and the gap in a broadcaster's stream.
+// What a relay keeps about the packet being read.
 struct PacketState
 {
     streamreader::PacketHeader header;
@@ -183,10 +206,11 @@ bool offer(BroadcasterLink &broadcaster, const FlvMuxer::Chunk &chunk)
 
 } // namespace
 
-// Turns one whole packet into tags for the broadcaster; false once the broadcaster has gone.
+// Turns one whole packet into tags for the broadcaster, if one is connected; false once the
+// broadcaster has gone. The latest configuration is kept for whoever connects next.
 bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
-                             const StreamSocket &video, BroadcasterLink &broadcaster, FlvMuxer &muxer,
-                             FrameGate &gate, std::vector<std::uint8_t> &heldConfig)
+                             const StreamSocket &video, Viewer *viewer, FlvMuxer &muxer,
+                             std::vector<std::uint8_t> &latestConfig)
 {
     const int size = header.size;
     switch (muxer.classify(header)) {
@@ -198,13 +222,17 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
         return true;
     case FlvMuxer::PacketKind::Config: {
         // A sequence header is built on its own, never behind kept frames.
-        if (!offer(broadcaster, muxer.takeKept()))
+        if (viewer && !offer(viewer->link, muxer.takeKept()))
             return false;
         const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, size);
         if (tag.length < 0) {
             qDebug() << serial_ << "FLVServer bad configuration packet" << size;
             return true;
         }
+        latestConfig.assign(payload, payload + size);
+        if (!viewer)
+            return true;
+        BroadcasterLink &broadcaster = viewer->link;
         const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
         if (fileHeader.length > 0) {
             const bool sent = offer(broadcaster, fileHeader);
@@ -213,9 +241,9 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
             const bool metaSent = offer(broadcaster, metaData);
             qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << (metaSent ? metaData.length : 0);
         }
-        if (gate.dropping()) {
+        if (viewer->gate.dropping()) {
             // It goes out in front of the key frame the stream resumes at.
-            heldConfig.assign(tag.data, tag.data + tag.length);
+            viewer->heldConfig.assign(tag.data, tag.data + tag.length);
         } else {
             const bool sent = offer(broadcaster, tag);
             qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << (sent ? tag.length : 0);
@@ -225,6 +253,10 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
         return !broadcaster.gone();
     }
     case FlvMuxer::PacketKind::Frame: {
+        if (!viewer)
+            return true;
+        BroadcasterLink &broadcaster = viewer->link;
+        FrameGate &gate = viewer->gate;
         const bool wasDropping = gate.dropping();
         const std::size_t queued = broadcaster.queued() + std::size_t(muxer.keptBytes());
         if (!gate.admit(header.keyFrame(), flv::maxVideoTagSize(std::size_t(size)), queued)) {
@@ -235,9 +267,10 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
         }
         if (wasDropping) {
             qDebug() << serial_ << "FLVServer resumes at a key frame; frames dropped so far" << gate.droppedFrames();
-            if (!heldConfig.empty() && !broadcaster.offer(heldConfig.data(), heldConfig.size()))
+            std::vector<std::uint8_t> &held = viewer->heldConfig;
+            if (!held.empty() && !broadcaster.offer(held.data(), held.size()))
                 return false;
-            heldConfig.clear();
+            held.clear();
         }
         const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, size);
         // A frame that is already here whole goes out together with this one. Kept tags
@@ -259,26 +292,75 @@ void FLVServer::askForKeyFrame(qintptr control)
     qDebug() << serial_ << "FLVServer asks the phone for a key frame" << sent;
 }
 
-// Reads packets as they arrive and hands their tags to the broadcaster, while also watching
-// the broadcaster's connection. Ends on a stop request, when the phone side fails (code 4) or
-// when the broadcaster has gone (code 5).
-void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintptr control, FlvMuxer &muxer)
+bool FLVServer::listenAgain(QTcpServer &server)
 {
-    FrameGate gate(queueLimit_);
-    std::vector<std::uint8_t> heldConfig;
+    const bool listening = server.listen(QHostAddress(QHostAddress::LocalHost), quint16(listenPort_));
+    qDebug() << serial_ << "FLVServer listen port" << listenPort_ << (listening ? "Success" : "Fail");
+    return listening;
+}
+
+// Takes the connection waiting on the listening server, and stops listening: one broadcaster
+// at a time, later ones are refused at once instead of left waiting.
+std::unique_ptr<FLVServer::Viewer> FLVServer::acceptNext(QTcpServer &server)
+{
+    server.waitForNewConnection(0);
+    std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+    if (!socket)
+        return nullptr;
+    socket->setParent(nullptr);
+    server.close();
+    return std::make_unique<Viewer>(std::move(socket), queueLimit_);
+}
+
+// A broadcaster that joins a running stream: the file header, the metadata and the stream's
+// sequence header at once, then nothing until a key frame, which the phone is asked for.
+// Without a configuration yet the headers go out when it comes, as for the first broadcaster.
+bool FLVServer::greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::uint8_t> &latestConfig,
+                      qintptr control)
+{
+    muxer.restartOutput();
+    if (latestConfig.empty())
+        return true;
+    BroadcasterLink &broadcaster = viewer.link;
+    const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+    offer(broadcaster, fileHeader);
+    offer(broadcaster, muxer.metaData());
+    const FlvMuxer::Chunk tag = muxer.sequenceHeader(latestConfig.data(), int(latestConfig.size()));
+    const bool sent = offer(broadcaster, tag);
+    qDebug() << serial_ << "FLVServer send flv headers to the next broadcaster" << sent;
+    viewer.gate.awaitKeyFrame();
+    askForKeyFrame(control);
+    if (!broadcaster.gone())
+        report(StreamRunning);
+    return !broadcaster.gone();
+}
+
+// Reads packets as they arrive and hands their tags to the broadcaster, while also watching
+// the broadcaster's connection. A broadcaster that goes is reported (code 8) and the next one
+// is awaited on the listen port while the phone is read on. Ends on a stop request, or when
+// the phone side fails (code 4): closes, breaks its stream, or stays silent while no
+// broadcaster is connected.
+void FLVServer::stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<Viewer> &viewer, qintptr control,
+                       FlvMuxer &muxer)
+{
+    std::vector<std::uint8_t> latestConfig;
     PacketState packet;
     bool phoneClosed = false;
-    // When the broadcaster last took bytes.
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    std::uint64_t sentBefore = 0;
+    QElapsedTimer phoneQuiet;
+    phoneQuiet.start();
+    QElapsedTimer sinceListenTry;
     const auto readFailed = [this](int result) {
         qDebug() << serial_ << "FLVServer recvPacket fail" << result;
         report(PacketReadFailed);
     };
-    const auto broadcasterGone = [this, &broadcaster] {
-        qDebug() << serial_ << "FLVServer send data fail; broadcaster gone, bytes sent" << broadcaster.sent();
-        report(SendFailed);
+    const auto leave = [&] {
+        qDebug() << serial_ << "FLVServer broadcaster left, bytes sent" << viewer->link.sent()
+                 << "; waiting for the next";
+        viewer.reset();
+        muxer.restartOutput();
+        report(BroadcasterLeft);
+        listenAgain(server);
+        sinceListenTry.start();
     };
 
     while (!stopRequested()) {
@@ -315,70 +397,107 @@ void FLVServer::stream(StreamSocket &video, BroadcasterLink &broadcaster, qintpt
             const std::uint8_t *payload = video.data();
             video.consume(std::size_t(packet.header.size));
             packet.haveHeader = false;
-            if (!handlePacket(packet.header, payload, video, broadcaster, muxer, gate, heldConfig)) {
-                broadcasterGone();
-                return;
-            }
+            if (!handlePacket(packet.header, payload, video, viewer.get(), muxer, latestConfig))
+                leave();
         }
         if (phoneClosed || (packet.haveHeader && packet.payloadDeadline.hasExpired())) {
             readFailed(-1);
             return;
         }
-        if (gate.askForKeyFrame(broadcaster.queued() + std::size_t(muxer.keptBytes())))
-            askForKeyFrame(control);
-
-        if (broadcaster.sent() != sentBefore) {
-            sentBefore = broadcaster.sent();
-            sinceProgress.restart();
+        if (viewer)
+            phoneQuiet.restart();
+        else if (phoneQuiet.elapsed() >= kSilentPhoneMs) {
+            // Nobody watches and the phone has stopped: nothing would end this stream else.
+            qDebug() << serial_ << "FLVServer phone silent without a broadcaster, ms" << phoneQuiet.elapsed();
+            readFailed(-1);
+            return;
         }
-        // A broadcaster that reads, only slower than the phone sends, holds the phone back as
-        // a plain forwarder would, so its bytes are not copied into the queue; one that has
-        // paused does not, so the phone is read on and the queue takes the stream. A packet
-        // begun is always read to its end, within its deadline.
-        const bool holdPhone = broadcaster.queued() > 0 && sinceProgress.elapsed() < kPauseMs;
+        if (!viewer && !server.isListening() && sinceListenTry.elapsed() >= kRetryPauseMs) {
+            listenAgain(server);
+            sinceListenTry.restart();
+        }
+
+        bool holdPhone = false;
+        if (viewer) {
+            BroadcasterLink &broadcaster = viewer->link;
+            if (viewer->gate.askForKeyFrame(broadcaster.queued() + std::size_t(muxer.keptBytes())))
+                askForKeyFrame(control);
+            if (broadcaster.sent() != viewer->sentBefore) {
+                viewer->sentBefore = broadcaster.sent();
+                viewer->sinceProgress.restart();
+            }
+            // A broadcaster that reads, only slower than the phone sends, holds the phone back
+            // as a plain forwarder would, so its bytes are not copied into the queue; one that
+            // has paused does not, so the phone is read on and the queue takes the stream.
+            holdPhone = broadcaster.queued() > 0 && viewer->sinceProgress.elapsed() < kPauseMs;
+            // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
+            if (broadcaster.queued() > 0 && !broadcaster.flush()) {
+                leave();
+                continue;
+            }
+        }
+        // A packet begun is always read to its end, within its deadline.
         const bool readPhone = !holdPhone || packet.haveHeader;
         const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
                                  : packet.skipLeft > 0 ? std::size_t(1)
                                                        : std::size_t(packet.header.size);
-        // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
-        if (broadcaster.queued() > 0 && !broadcaster.flush()) {
-            broadcasterGone();
-            return;
-        }
         if (readPhone) {
             const StreamSocket::Status status = video.receive(need);
             // Packets already here still go out before a failure is reported.
             phoneClosed = status == StreamSocket::Status::Closed;
+            if (status == StreamSocket::Status::Done)
+                phoneQuiet.restart();
             if (status != StreamSocket::Status::Later)
                 continue;
         }
 
+        // The phone, and the broadcaster or the listen port for the next one.
         platform::SocketWait waits[2];
         waits[0].fd = video.descriptor();
         waits[0].read = readPhone;
-        waits[1].fd = broadcaster.descriptor();
-        waits[1].read = true;
-        waits[1].write = broadcaster.queued() > 0;
+        int count = 1;
+        if (viewer) {
+            waits[1].fd = viewer->link.descriptor();
+            waits[1].read = true;
+            waits[1].write = viewer->link.queued() > 0;
+            count = 2;
+        } else if (server.isListening()) {
+            waits[1].fd = server.socketDescriptor();
+            waits[1].read = true;
+            count = 2;
+        }
         qint64 slice = kSliceMs;
         if (packet.haveHeader)
             slice = std::min(slice, std::max<qint64>(0, packet.payloadDeadline.remainingTime()));
-        if (!platform::socketWaitAny(waits, 2, int(slice))) {
+        if (!platform::socketWaitAny(waits, count, int(slice))) {
             readFailed(-1);
             return;
         }
         // What the phone sent is read at the top of the next round.
-        if ((waits[1].readable && !broadcaster.readInput()) || (waits[1].writable && !broadcaster.flush())) {
-            broadcasterGone();
-            return;
+        if (count < 2 || (!waits[1].readable && !waits[1].writable))
+            continue;
+        if (viewer) {
+            BroadcasterLink &broadcaster = viewer->link;
+            if ((waits[1].readable && !broadcaster.readInput()) || (waits[1].writable && !broadcaster.flush()))
+                leave();
+            continue;
         }
+        viewer = acceptNext(server);
+        if (!viewer)
+            continue;
+        qDebug() << serial_ << "FLVServer next broadcaster connected";
+        report(BroadcasterConnected);
+        if (!greet(*viewer, muxer, latestConfig, control))
+            leave();
     }
 }
 
 // The end tag, if the stream has begun at all, then what is still queued, as long as the
 // broadcaster takes it: a broadcaster that stops reading for good is given up on, and after a
 // stop request it gets a short time only.
-void FLVServer::finish(BroadcasterLink &broadcaster, FlvMuxer &muxer)
+void FLVServer::finish(Viewer &viewer, FlvMuxer &muxer)
 {
+    BroadcasterLink &broadcaster = viewer.link;
     if (muxer.headerSent())
         offer(broadcaster, muxer.endTag());
     QDeadlineTimer idle(kTagWriteWaitMs);
@@ -409,18 +528,16 @@ void FLVServer::finish(BroadcasterLink &broadcaster, FlvMuxer &muxer)
 void FLVServer::run()
 {
     QTcpServer server;
-    const bool listening = server.listen(QHostAddress(QHostAddress::LocalHost), quint16(listenPort_));
-    qDebug() << serial_ << "FLVServer listen port" << listenPort_ << (listening ? "Success" : "Fail");
-    if (!listening)
+    if (!listenAgain(server))
         return;
-    QTcpSocket *broadcaster = waitForBroadcaster(server);
-    if (!broadcaster) {
+    QTcpSocket *first = waitForBroadcaster(server);
+    if (!first) {
         qDebug() << serial_ << "No Pending connection";
         return;
     }
-    broadcaster->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // One broadcaster at a time: later ones are refused at once instead of left waiting.
+    first->setParent(nullptr);
     server.close();
+    auto viewer = std::make_unique<Viewer>(std::unique_ptr<QTcpSocket>(first), queueLimit_);
 
     std::unique_ptr<QTcpSocket> video;
     std::unique_ptr<QTcpSocket> control;
@@ -453,11 +570,12 @@ void FLVServer::run()
     // already read from the phone is handed over first.
     StreamSocket videoStream(video->socketDescriptor(), streamreader::kReceiveBufferSize,
                              video->read(video->bytesAvailable()));
-    BroadcasterLink link(broadcaster->socketDescriptor());
     const qintptr controlFd = control->state() == QAbstractSocket::ConnectedState ? control->socketDescriptor() : -1;
     if (haveInfo)
-        stream(videoStream, link, controlFd, *muxer);
-    finish(link, *muxer);
+        stream(videoStream, server, viewer, controlFd, *muxer);
+    if (viewer)
+        finish(*viewer, *muxer);
+    viewer.reset();
     muxer.reset();
     qDebug() << serial_ << "FLVServer stream loop out";
     report(StreamEnded);

@@ -1,12 +1,15 @@
 #pragma once
-// One phone's stream to one broadcaster: listens on 127.0.0.1:<listen port>, and once the
-// broadcaster is there connects to the phone's forwarded port and turns every packet into an
-// FLV tag. Progress is reported as state codes through stateChange.
+// One phone's stream to its broadcasters, one at a time: listens on 127.0.0.1:<listen port>,
+// and once the first broadcaster is there connects to the phone's forwarded port and turns
+// every packet into an FLV tag. The phone's session outlives a broadcaster: when it leaves the
+// relay reads on and drops the packets, listens again, and starts the next one with the
+// stream's headers and a fresh key frame. Progress is reported as state codes through
+// stateChange.
 //
 // Threads and ownership: the object is created and destroyed on the main thread; run() creates
-// and owns the listening server, the three sockets and the buffers on the relay thread and
-// frees them before it returns. Once the device header is read, the video, control and
-// broadcaster connections are only used through their descriptors, never through Qt again.
+// and owns the listening server, the sockets and the buffers on the relay thread and frees
+// them before it returns. Once the device header is read, the video, control and broadcaster
+// connections are only used through their descriptors, never through Qt again.
 // The stop request is the only field written from outside while run() executes (the queue
 // limit is set before start()); every wait is cut in short slices so that it is seen at once.
 // The destructor stops and joins.
@@ -21,8 +24,6 @@
 #include <memory>
 #include <vector>
 
-class BroadcasterLink;
-class FrameGate;
 class QTcpSocket;
 class QTcpServer;
 class StreamSocket;
@@ -67,6 +68,7 @@ protected:
 
 private:
     enum class Wait { Ready, TimedOut, Closed, Stopped };
+    struct Viewer;
 
     bool stopRequested() const { return stop_.load(); }
     void report(int code);
@@ -77,11 +79,15 @@ private:
     bool pause(int ms);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
     bool handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
-                      const StreamSocket &video, BroadcasterLink &broadcaster, FlvMuxer &muxer, FrameGate &gate,
-                      std::vector<std::uint8_t> &heldConfig);
+                      const StreamSocket &video, Viewer *viewer, FlvMuxer &muxer,
+                      std::vector<std::uint8_t> &latestConfig);
     void askForKeyFrame(qintptr control);
-    void stream(StreamSocket &video, BroadcasterLink &broadcaster, qintptr control, FlvMuxer &muxer);
-    void finish(BroadcasterLink &broadcaster, FlvMuxer &muxer);
+    bool listenAgain(QTcpServer &server);
+    std::unique_ptr<Viewer> acceptNext(QTcpServer &server);
+    bool greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::uint8_t> &latestConfig, qintptr control);
+    void stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<Viewer> &viewer, qintptr control,
+                FlvMuxer &muxer);
+    void finish(Viewer &viewer, FlvMuxer &muxer);
 
     const int devicePort_;
     const int listenPort_;

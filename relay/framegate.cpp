@@ -24,3 +24,9 @@ bool FrameGate::askForKeyFrame(std::size_t queued)
     asked_ = true;
     return true;
 }
+
+void FrameGate::awaitKeyFrame()
+{
+    dropping_ = true;
+    asked_ = true;
+}

@@ -16,6 +16,9 @@ public:
     bool admit(bool keyFrame, std::size_t length, std::size_t queued);
     // True once per gap, as soon as the queue has drained far enough for a key frame.
     bool askForKeyFrame(std::size_t queued);
+    // Starts a gap whose key frame has been asked for already: a broadcaster that joins a
+    // running stream can decode nothing before one.
+    void awaitKeyFrame();
 
     bool dropping() const { return dropping_; }
     std::uint64_t droppedFrames() const { return dropped_; }

@@ -2,7 +2,8 @@
 # Generates the H.264 test clips into the folder given, once per build folder.
 # single: one slice per frame; slices: four slices per frame; rotate: 1280x720, then 720x1280
 # (a second SPS/PPS with the new size, as when a phone turns); busy: noise at 16 Mbit/s, a
-# phone's bit rate for a busy screen, key frames only every 60 frames.
+# phone's bit rate for a busy screen, key frames only every 60 frames; sparse: 300 frames with
+# one key frame, played at 30 fps a phone whose key frames come every 10 s.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -22,3 +23,4 @@ if [[ ! -s $out/rotate.h264 ]]; then
 fi
 [[ -s $out/busy.h264 ]] || { encode 640x360 120 scenecut=0 "$out/busy.tmp" -vf noise=alls=30:allf=t \
   -b:v 16M -maxrate 16M -bufsize 4M; mv "$out/busy.tmp" "$out/busy.h264"; }
+[[ -s $out/sparse.h264 ]] || { encode 640x360 300 scenecut=0 "$out/sparse.tmp" -g 300; mv "$out/sparse.tmp" "$out/sparse.h264"; }

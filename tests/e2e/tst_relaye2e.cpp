@@ -1,12 +1,15 @@
 // The relay command between the capture-server simulator and ffmpeg as the broadcaster, all as
 // real processes: every frame must decode to exactly the source's picture, at the right size,
 // and the state codes must tell what happened.
+#include "relaystream.h"
 #include "slowreader.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <csignal>
@@ -18,6 +21,7 @@ enum class Broadcaster {
     Decode,     // ffmpeg decodes everything to per-frame hashes
     Leave,      // ffmpeg leaves after 30 frames
     Connect,    // ffmpeg connects; what it gets is not a stream to check
+    Visit,      // a socket connects and leaves once the stream runs
 };
 
 // Decoded frames, as ffmpeg reports them: one hash and one picture size per frame.
@@ -100,9 +104,10 @@ private slots:
     {
         for (const QString &path : {tool("/tools/capturesim/tavimo-capturesim"), tool("/tools/relay/tavimo-relay")})
             QVERIFY2(QFile::exists(path), qPrintable(path + " is not built"));
-        for (const QString clip : {"single", "slices", "rotate", "busy"}) {
-            QCOMPARE(source(clip).hashes.size(), 120);
-            QCOMPARE(source(clip).sizes.size(), 120);
+        for (const QString clip : {"single", "slices", "rotate", "busy", "sparse"}) {
+            const int frames = clip == QLatin1String("sparse") ? 300 : 120;
+            QCOMPARE(source(clip).hashes.size(), frames);
+            QCOMPARE(source(clip).sizes.size(), frames);
             QVERIFY(source(clip).errors.isEmpty());
         }
     }
@@ -134,8 +139,16 @@ private slots:
             << SIGINT << stopped << false;
         QTest::newRow("stop before a broadcaster comes") << "single" << paced << Broadcaster::None << SIGINT
                                                          << QVector<int>{20} << false;
-        QTest::newRow("broadcaster leaves") << "single" << paced << Broadcaster::Leave << 0
-                                            << QVector<int>{20, 0, 2, 6, 5, 7} << false;
+        // The phone's session outlives its broadcaster: 8, then waiting for the next one
+        // until stopped (the signal goes once 8 is out), or until the phone ends it.
+        QTest::newRow("broadcaster leaves, then a stop") << "single" << paced << Broadcaster::Leave << SIGINT
+                                                         << QVector<int>{20, 0, 2, 6, 8, 7} << false;
+        QTest::newRow("phone stalls while no broadcaster is connected")
+            << "single" << QStringList{"--loop", "10", "--fault", "stall", "--fault-after", "120"}
+            << Broadcaster::Visit << 0 << QVector<int>{20, 0, 2, 6, 8, 4, 7} << false;
+        QTest::newRow("phone leaves while no broadcaster is connected")
+            << "single" << QStringList{"--loop", "10", "--fault", "close-mid-stream", "--fault-after", "120"}
+            << Broadcaster::Visit << 0 << QVector<int>{20, 0, 2, 6, 8, 4, 7} << false;
         QTest::newRow("phone closes mid-stream") << "single" << QStringList{"--fault", "close-mid-stream"}
                                                  << Broadcaster::Decode << 0 << phoneClosed << false;
         QTest::newRow("nothing on the device port") << "single" << QStringList() << Broadcaster::Connect << 0
@@ -185,12 +198,19 @@ private slots:
             ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(code));
         else if (broadcaster == Broadcaster::Leave)
             ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", code, "-frames:v", "30", "-f", "null", "-"});
-        if (broadcaster != Broadcaster::None)
+        if (broadcaster != Broadcaster::None && broadcaster != Broadcaster::Visit)
             QVERIFY(ffmpeg.waitForStarted(5000));
+        if (broadcaster == Broadcaster::Visit) {
+            QTcpSocket visitor;
+            QVERIFY(testenv::connectTo(visitor, listenPort));
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+            visitor.abort();
+        }
 
         if (signal != 0) {
+            const int due = broadcaster == Broadcaster::Leave ? 8 : 6;
             if (broadcaster != Broadcaster::None)
-                QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(due), 30000);
             ::kill(pid_t(relay.processId()), signal);
         }
         QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 30000);
@@ -201,7 +221,7 @@ private slots:
         // A relay that has ended has let go of its port.
         QVERIFY(!testenv::tcpListening(listenPort));
 
-        if (broadcaster == Broadcaster::None)
+        if (broadcaster == Broadcaster::None || broadcaster == Broadcaster::Visit)
             return;
         QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 30000);
         if (broadcaster != Broadcaster::Decode)
@@ -220,6 +240,104 @@ private slots:
         }
         if (wholeClip)
             QCOMPARE(decoded.hashes.size(), expected.hashes.size());
+    }
+
+    void nextBroadcasters_data()
+    {
+        QTest::addColumn<int>("visits");
+        QTest::addColumn<bool>("earlyLeaver"); // one that leaves at once comes before them
+
+        QTest::newRow("a second broadcaster") << 1 << false;
+        QTest::newRow("ten reconnects in a row") << 10 << false;
+        QTest::newRow("one leaves before its key frame, the next is served") << 1 << true;
+    }
+    // ffmpeg plays the code and leaves; broadcasters come one after the other on the same
+    // code, while the phone's own key frames are 10 s apart. Each one's first video tag after
+    // the headers is a key frame, arriving within 1 s of its connection (the relay asked the
+    // phone for it), and what it got decodes without errors to the clip's frames from there.
+    void nextBroadcasters()
+    {
+        QFETCH(int, visits);
+        QFETCH(bool, earlyLeaver);
+
+        QProcess sim, relay, ffmpeg;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(ffmpeg);
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"),
+                  {"--clip", clipPath("sparse"), "--fps", "30", "--loop", "100"});
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"), {"e2e-phone", QString::number(listenPort), QString::number(devicePort)});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        const QString code = QStringLiteral("tcp://:%1").arg(listenPort);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", code, "-frames:v", "30", "-f", "null", "-"});
+        QVERIFY(ffmpeg.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        QVector<int> codes{20, 0, 2, 6, 8};
+        QTRY_COMPARE_WITH_TIMEOUT(codesOf(relayOut), codes, 10000);
+
+        if (earlyLeaver) {
+            QTcpSocket early;
+            QVERIFY(testenv::connectTo(early, listenPort));
+            early.abort();
+            codes << 9;
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).mid(0, codes.size()) == codes, 10000);
+            // Gone before or after its headers were out: 8 follows, maybe after 6.
+            QTRY_COMPARE_WITH_TIMEOUT(codesOf(relayOut).last(), 8, 10000);
+            codes = codesOf(relayOut);
+        }
+
+        const Decoded &expected = source("sparse");
+        for (int visit = 1; visit <= visits; ++visit) {
+            QTcpSocket next;
+            QByteArray bytes;
+            bool ok = false;
+            QVERIFY(testenv::connectTo(next, listenPort));
+            QElapsedTimer sinceConnect;
+            sinceConnect.start();
+            const auto letters = [&] {
+                bytes += next.readAll();
+                return relaystream::tagLetters(relaystream::parseFlv(bytes, &ok));
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(letters().contains('K'), 15000);
+            const qint64 keyFrameMs = sinceConnect.elapsed();
+            QVERIFY2(keyFrameMs < 1000, qPrintable(QStringLiteral("key frame after %1 ms").arg(keyFrameMs)));
+            // Half a second of stream after it.
+            QTRY_VERIFY_WITH_TIMEOUT(letters().count('P') >= 15, 10000);
+            next.abort();
+            QVERIFY(ok);
+            QVERIFY2(QRegularExpression("^MCC?KP+$").match(QString::fromLatin1(letters())).hasMatch(), letters().constData());
+            codes << 9 << 6 << 8;
+            QTRY_COMPARE_WITH_TIMEOUT(codesOf(relayOut), codes, 10000);
+
+            QTemporaryFile received;
+            QVERIFY(received.open());
+            received.write(bytes);
+            received.flush();
+            ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(received.fileName()));
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
+            QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
+            QVERIFY(decoded.hashes.size() >= 15);
+            // The phone's encoder started over at the relay's request: the clip from its start.
+            for (int i = 0; i < decoded.hashes.size(); ++i)
+                QCOMPARE(decoded.hashes[i], expected.hashes[i]);
+        }
+        ::kill(pid_t(relay.processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 10000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), codes << 7);
+        QVERIFY(!testenv::tcpListening(listenPort));
     }
 
     void pausingBroadcaster_data()

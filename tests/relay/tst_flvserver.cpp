@@ -54,6 +54,29 @@ struct Relay
     QStringList serials;
 };
 
+// A next broadcaster, and the letters of the tags it has received so far.
+struct Reader
+{
+    QByteArray letters(bool *ok)
+    {
+        bytes += socket.readAll();
+        return tagLetters(parseFlv(bytes, ok));
+    }
+    bool matches(const QString &pattern)
+    {
+        bool ok = false;
+        const QByteArray tags = letters(&ok);
+        return ok && QRegularExpression(pattern).match(QString::fromLatin1(tags)).hasMatch();
+    }
+
+    QTcpSocket socket;
+    QByteArray bytes;
+};
+
+// The held sequence header, maybe the one the phone sent with its new key frame, that key
+// frame, then the stream.
+const QString kJoined = QStringLiteral("^MCC?KP+$");
+
 } // namespace
 
 class TestFlvServer : public QObject
@@ -68,6 +91,9 @@ private slots:
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
     void secondBroadcasterRefused();
+    void nextBroadcasters_data();
+    void nextBroadcasters();
+    void broadcasterLeavesBeforeKeyFrame();
     void tunnelClosingAtOnceIsRetried();
     void silentDeviceEndsWithoutRetry();
     void nothingListeningOnDevicePort();
@@ -77,9 +103,16 @@ private slots:
 };
 
 // What ends the stream: the phone side closing, a stop request once the tags but the last are
-// in, the broadcaster going away (while the phone sends, or while it is silent), or the stream
-// itself (the phone side stays open).
-enum class Ending { PhoneCloses, Stop, BroadcasterLeaves, BroadcasterLeavesSilentPhone, Itself };
+// in, the stream itself (the phone side stays open), or, after the broadcaster has gone and
+// while none is connected, a stop, the phone closing, or the phone falling silent.
+enum class Ending {
+    PhoneCloses,
+    Stop,
+    Itself,
+    BroadcasterLeavesThenStop,
+    BroadcasterLeavesThenPhoneCloses,
+    BroadcasterLeavesThenPhoneSilent
+};
 Q_DECLARE_METATYPE(Ending)
 
 void TestFlvServer::streams_data()
@@ -97,11 +130,15 @@ void TestFlvServer::streams_data()
     QTest::newRow("phone closes") << start + inter << 0 << Ending::PhoneCloses << closed << QByteArray("MCKPE");
     QTest::newRow("stop while the phone is silent")
         << start + inter << 0 << Ending::Stop << QList<int>{0, 2, 6, 7} << QByteArray("MCKPE");
-    QTest::newRow("broadcaster leaves") << start << 0 << Ending::BroadcasterLeaves << QList<int>{0, 2, 6, 5, 7}
-                                        << QByteArray();
-    // Waiting for the phone, the relay still sees its broadcaster go.
-    QTest::newRow("broadcaster leaves while the phone is silent")
-        << start << 0 << Ending::BroadcasterLeavesSilentPhone << QList<int>{0, 2, 6, 5, 7} << QByteArray();
+    // The phone's session outlives its broadcaster (8), until a stop or the phone ends it.
+    QTest::newRow("broadcaster leaves, then a stop")
+        << start << 0 << Ending::BroadcasterLeavesThenStop << QList<int>{0, 2, 6, 8, 7} << QByteArray();
+    QTest::newRow("broadcaster leaves, then the phone closes")
+        << start << 0 << Ending::BroadcasterLeavesThenPhoneCloses << QList<int>{0, 2, 6, 8, 4, 7} << QByteArray();
+    // Waiting for the phone, the relay still sees its broadcaster go; a phone that then stays
+    // silent with nobody watching has stopped.
+    QTest::newRow("broadcaster leaves, the phone is silent")
+        << start << 0 << Ending::BroadcasterLeavesThenPhoneSilent << QList<int>{0, 2, 6, 8, 4, 7} << QByteArray();
     QTest::newRow("headers arrive in pieces") << start + inter << 5 << Ending::PhoneCloses << closed
                                               << QByteArray("MCKPE");
     QTest::newRow("frame before configuration dropped")
@@ -144,7 +181,8 @@ void TestFlvServer::streams()
     const QByteArray row = QTest::currentDataTag();
     if (row.startsWith("payload completes"))
         phone.setLateTail(100, row.endsWith("in time") ? 1500 : 3500);
-    if (ending == Ending::BroadcasterLeaves)
+    const bool leaves = ending == Ending::BroadcasterLeavesThenStop || ending == Ending::BroadcasterLeavesThenPhoneCloses;
+    if (leaves)
         phone.setRepeat(packet(0, framePayload(0x41, 2000)), 5);
     Relay relay(this, phone.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
@@ -155,21 +193,30 @@ void TestFlvServer::streams()
         QVERIFY(sent.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(tagLetters(relay.tags(&ok)), tags.chopped(1), 10000);
         relay.server.requestStop();
-    } else if (ending == Ending::BroadcasterLeaves || ending == Ending::BroadcasterLeavesSilentPhone) {
+    } else if (leaves || ending == Ending::BroadcasterLeavesThenPhoneSilent) {
         QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
         relay.broadcaster.abort();
+        QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(8), 10000);
+        // Waiting for the next broadcaster on the same port.
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+        if (ending == Ending::BroadcasterLeavesThenStop) {
+            relay.server.requestStop();
+        } else if (ending == Ending::BroadcasterLeavesThenPhoneCloses) {
+            phone.stopRepeat();
+            phone.closeVideo();
+        }
     }
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 30000);
     QVERIFY(relay.server.wait(5000));
     for (const QString &serial : qAsConst(relay.serials))
         QCOMPARE(serial, QStringLiteral("phone-1"));
+    // The listen port goes with the relay.
+    QVERIFY(!testenv::tcpListening(relay.listenPort));
     if (tags.isEmpty())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(relay.received().endsWith(kEndTag), 5000);
     QCOMPARE(tagLetters(relay.tags(&ok)), tags);
     QVERIFY(ok);
-    // The listen port goes with the relay.
-    QVERIFY(!testenv::tcpListening(relay.listenPort));
 }
 
 void TestFlvServer::pausingBroadcaster_data()
@@ -273,6 +320,88 @@ void TestFlvServer::secondBroadcasterRefused()
     QTRY_VERIFY_WITH_TIMEOUT(relay.received().size() > before, 5000);
     relay.server.requestStop();
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 7}), 5000);
+}
+
+void TestFlvServer::nextBroadcasters_data()
+{
+    QTest::addColumn<int>("visits");
+    QTest::newRow("a second broadcaster") << 1;
+    QTest::newRow("ten reconnects in a row") << 10;
+}
+
+// Broadcasters that come one after the other on the same port, while the phone sends inter
+// frames only (its own next key frame is far away): each gets the file header, metadata and
+// sequence header at once, then, once the phone has answered the relay's RESET_VIDEO, a key
+// frame as its first frame, then the stream.
+void TestFlvServer::nextBroadcasters()
+{
+    QFETCH(int, visits);
+
+    FakeCaptureServer phone;
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    phone.setRepeat(packet(0, framePayload(0x41, 2000)), 10);
+    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+    relay.broadcaster.abort();
+    QList<int> codes{0, 2, 6, 8};
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+
+    for (int visit = 1; visit <= visits; ++visit) {
+        Reader next;
+        bool ok = false;
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(next.socket, relay.listenPort), 5000);
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains('K'), 10000);
+        const qint64 keyFrameMs = sinceConnect.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains("KPP"), 10000);
+        QVERIFY2(next.matches(kJoined), next.letters(&ok).constData());
+        QVERIFY2(keyFrameMs < 1000, qPrintable(QStringLiteral("key frame after %1 ms").arg(keyFrameMs)));
+        QCOMPARE(phone.controlReceived(), QByteArray(visit, char(17)));
+        next.socket.abort();
+        codes << 9 << 6 << 8;
+        QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+    }
+    relay.server.requestStop();
+    codes << 7;
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+    QVERIFY(!testenv::tcpListening(relay.listenPort));
+}
+
+// A broadcaster that connects and leaves before its key frame came leaves nothing behind: the
+// next one is served as usual.
+void TestFlvServer::broadcasterLeavesBeforeKeyFrame()
+{
+    FakeCaptureServer phone;
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    phone.setRepeat(packet(0, framePayload(0x41, 2000)), 10);
+    Relay relay(this, phone.port());
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+    relay.broadcaster.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8}), 10000);
+
+    // The phone does not answer this RESET_VIDEO: inter frames keep coming and are held back.
+    Reader early;
+    bool ok = false;
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(early.socket, relay.listenPort), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
+    const int repeats = phone.repeatsSent();
+    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() >= repeats + 10, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(early.letters(&ok), QByteArray("MC"), 5000);
+    QVERIFY(ok);
+    early.socket.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8, 9, 6, 8}), 10000);
+
+    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
+    Reader next;
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(next.socket, relay.listenPort), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains("KP"), 10000);
+    QVERIFY2(next.matches(kJoined), next.letters(&ok).constData());
+    relay.server.requestStop();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8, 9, 6, 8, 9, 6, 7}), 10000);
 }
 
 void TestFlvServer::tunnelClosingAtOnceIsRetried()

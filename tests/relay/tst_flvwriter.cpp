@@ -43,6 +43,7 @@ private slots:
     void prependOnlyOnFirstKeyFrame();
     void outputBufferHoldsWorstPayload();
     void keptTagsLeaveWithTheNext();
+    void restartOutputForNextBroadcaster();
 };
 
 void TestFlvWriter::fixedTags()
@@ -263,6 +264,24 @@ void TestFlvWriter::keptTagsLeaveWithTheNext()
     const FlvMuxer::Chunk both = muxer.videoTag(false, u8(largest), largest.size());
     QVERIFY(both.length > largest.size());
     QVERIFY(std::size_t(both.length) <= FlvMuxer::kOutputBufferSize);
+}
+
+// A next broadcaster gets the file header again and none of the tags kept for the last one;
+// the stream's configuration stays known.
+void TestFlvWriter::restartOutputForNextBroadcaster()
+{
+    FlvMuxer muxer;
+    QCOMPARE(muxer.fileHeader().length, 13);
+    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    const QByteArray frame = hex("00000001 41 8888");
+    const QByteArray tag = bytes(muxer.videoTag(false, u8(frame), frame.size()));
+    QVERIFY(muxer.keep());
+    muxer.restartOutput();
+    QCOMPARE(muxer.keptBytes(), 0);
+    QCOMPARE(bytes(muxer.videoTag(false, u8(frame), frame.size())), tag);
+    QVERIFY(!muxer.headerSent());
+    QCOMPARE(muxer.fileHeader().length, 13);
+    QVERIFY(muxer.configHandled());
 }
 
 QTEST_GUILESS_MAIN(TestFlvWriter)

@@ -12,7 +12,7 @@ namespace {
 // One call on a FrameGate of limit 1000 and what it must give.
 struct GateStep
 {
-    enum Call { Admit, Ask } call;
+    enum Call { Admit, Ask, Await } call;
     bool keyFrame;
     int length;
     int queued;
@@ -24,6 +24,7 @@ GateStep admit(bool keyFrame, int length, int queued, bool expected)
     return {GateStep::Admit, keyFrame, length, queued, expected};
 }
 GateStep ask(int queued, bool expected) { return {GateStep::Ask, false, 0, queued, expected}; }
+GateStep await() { return {GateStep::Await, false, 0, 0, true}; }
 
 std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed)
 {
@@ -103,6 +104,10 @@ void TestSendQueue::gate_data()
         << QVector<GateStep>{ask(0, false), admit(false, 100, 950, false), ask(600, false), ask(500, true),
                              ask(100, false), admit(true, 100, 100, true), ask(0, false),
                              admit(false, 300, 800, false), ask(200, true)};
+    // A broadcaster joining a running stream: the relay has asked for the key frame itself.
+    QTest::newRow("awaiting a key frame: inter frames dropped, not asked again")
+        << QVector<GateStep>{await(), admit(false, 100, 0, false), ask(0, false), admit(false, 100, 0, false),
+                             admit(true, 100, 0, true), admit(false, 100, 100, true)};
 }
 
 void TestSendQueue::gate()
@@ -112,6 +117,11 @@ void TestSendQueue::gate()
     int dropped = 0;
     for (int i = 0; i < steps.size(); ++i) {
         const GateStep &step = steps[i];
+        if (step.call == GateStep::Await) {
+            gate.awaitKeyFrame();
+            QVERIFY(gate.dropping());
+            continue;
+        }
         const bool result = step.call == GateStep::Admit
                                 ? gate.admit(step.keyFrame, std::size_t(step.length), std::size_t(step.queued))
                                 : gate.askForKeyFrame(std::size_t(step.queued));
