@@ -472,6 +472,29 @@ class DeviceList(unittest.TestCase):
         self.stays(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
                    "a stopped stream does not come back with its phone")
 
+    def test_4h_code_changes_when_another_program_holds_it(self):
+        phone = self.phones["a"]
+        port = int(CODE.search(self.code_a).group(1))
+        with socket.socket() as other:
+            # The last broadcaster's connection may linger in TIME_WAIT on that port.
+            other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            other.bind(("127.0.0.1", port))
+            other.listen()
+            self.press("Tavimo Phone A", "Start")
+            new = "tcp://:" + self.row_says(
+                "Tavimo Phone A", r"Another program took this phone's port, so its code is now tcp://:(\d+)\.").group(1)
+            self.assertNotEqual(new, self.code_a)
+            self.assertIn(new + ", " + WAITING, self.row("Tavimo Phone A").name)
+            scid = self.scid(phone)
+            self.press("Tavimo Phone A", "Stop")
+            self.assert_all_ended("Tavimo Phone A", phone, scid, new)
+        # The new code is kept, also now that the old port is free again.
+        self.assertEqual(self.start_stream("Tavimo Phone A", phone), new)
+        scid = self.scid(phone)
+        self.press("Tavimo Phone A", "Stop")
+        self.assert_all_ended("Tavimo Phone A", phone, scid, new)
+        type(self).code_a = new
+
     def test_5_broadcaster_leaves_and_the_next_plays(self):
         phone = self.phones["a"]
         code = self.start_stream("Tavimo Phone A", phone)
