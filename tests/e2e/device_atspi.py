@@ -461,7 +461,11 @@ class DeviceList(unittest.TestCase):
         phone = self.phones["a"]
         code = self.start_stream("Tavimo Phone A", phone)
         self.phones.pop("a").unplug()
-        self.row_says("Tavimo Phone A", re.escape(code) + ", " + re.escape(AWAY), timeout=WITHIN_A_POLL)
+        seen = len(log_lines())
+        # Stop only once the program's poll has dropped the connection's record.
+        atspi.wait_until(lambda: any("current deviceInfoList" in line and phone.serial not in line
+                                     for line in log_lines()[seen:]), WITHIN_A_POLL, "the record to go")
+        self.row_says("Tavimo Phone A", re.escape(code) + ", " + re.escape(AWAY))
         # Its connection is gone from adb's list; Stop still ends the stream.
         self.press("Tavimo Phone A", "Stop")
         atspi.wait_until(lambda: not [r for r in self.rows() if r.name.startswith("Tavimo Phone A")],
