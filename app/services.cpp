@@ -20,6 +20,7 @@ void registerFrontEndTypes()
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
     registerObsOutcome();
+    registerStreamState();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));
@@ -33,6 +34,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
+    context->setContextProperty(QStringLiteral("phoneStreams"), &services.phoneStreams);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());
     context->setContextProperty(QStringLiteral("audioServer"), &services.audioServer);
     context->setContextProperty(QStringLiteral("obsLink"), &services.obsLink);

@@ -8,6 +8,7 @@
 #include "obs/obslink.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
+#include "relay/phonestreams.h"
 #include "update/checkupdate.h"
 #include "util/utils.h"
 
@@ -22,14 +23,16 @@ struct Services {
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.
     FlvUtils flvUtils;
+    // Every phone's stream; uses flvUtils, so it comes after it (and goes first).
+    PhoneStreams phoneStreams{flvUtils};
     // Stops its script and playback when it goes.
     AudioOutput audioServer;
     // The broadcaster's remote control ("Add to OBS").
     ObsLink obsLink;
 };
 
-// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, AudioOutput,
-// ObsOutcome.
+// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, StreamState,
+// AudioOutput, ObsOutcome.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

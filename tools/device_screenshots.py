@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Screenshots of the device list page, in English and in Chinese, into docs/screenshots/:
-the connection guide (no phone), the list with two simulated phones, one streaming, the
-second step of the broadcaster guide, and the second phone added to OBS ("In OBS").
+the connection guide (no phone), the list with two simulated phones, one streaming and one
+waiting for the broadcaster, the list after the waiting one was unplugged (its stream waits
+for it), the second step of the broadcaster guide, and the streaming phone added to OBS ("In OBS").
 
     python3 tools/device_screenshots.py [--build build] [--out docs/screenshots]
 
@@ -30,11 +31,12 @@ from obsstudio import ObsStudio  # noqa: E402
 
 LANGUAGES = {
     "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop", "steps": "Steps of mirror to OBS",
-           "next": "Next step", "add": "Add to OBS", "in_obs": "In OBS", "close": "Close",
+           "next": "Next step", "waiting": "Waiting for the broadcaster", "streaming": "Streaming",
+           "away": "Phone disconnected", "add": "Add to OBS", "in_obs": "In OBS", "close": "Close",
            "added": "Added to OBS."},
     "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止", "steps": "投屏到 OBS 的步骤",
-           "next": "下一步", "add": "添加到 OBS", "in_obs": "已在 OBS 中", "close": "关闭",
-           "added": "已添加到 OBS。"},
+           "next": "下一步", "waiting": "等待直播软件连接", "streaming": "推流中", "away": "手机已断开",
+           "add": "添加到 OBS", "in_obs": "已在 OBS 中", "close": "关闭", "added": "已添加到 OBS。"},
 }
 
 
@@ -67,38 +69,49 @@ def shoot_language(atspi, build, out, display, lang, obs):
             shot("device-guide")
 
             notes = []
+            sims = []
             for model, wifi in (("Pixel 7", "127.77.0.2"), ("Pixel 8", "127.77.0.3")):
                 sim = subprocess.Popen([os.path.join(build, "tools", "phonesim", "tavimo-phonesim"), "--model", model,
                                         "--serial", model.replace(" ", "").upper() + "01", "--wifi-ip", wifi,
                                         "--screen", "720x1600"],
                                        env=env, stdout=subprocess.PIPE, text=True)
                 processes.append(sim)
+                sims.append(sim)
                 threading.Thread(target=lambda s=sim: notes.extend(s.stdout), daemon=True).start()
             def named_rows():
                 return sorted((r for r in session.items(app, "list item") if r.name.startswith("Pixel")),
                               key=lambda r: r.name)
             atspi.wait_until(lambda: len(named_rows()) == 2, 30, "two named rows")
-            session.press(session.items(named_rows()[0], "push button", texts["start"])[0])
-            code = atspi.wait_until(lambda: re.search(r"tcp://:\d+", named_rows()[0].name),
-                                    what="the Tavimo code").group(0)
-            atspi.wait_until(lambda: any("capture server ready" in n for n in notes), 60, "the capture server")
-            viewer = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-fps_mode", "passthrough",
-                                       "-f", "null", "-"], stdin=subprocess.DEVNULL)
+            codes = []
+            for index in (0, 1):
+                session.press(session.items(named_rows()[index], "push button", texts["start"])[0])
+                codes.append(atspi.wait_until(lambda: re.search(r"tcp://:\d+", named_rows()[index].name),
+                                              what="the Tavimo code").group(0))
+                atspi.wait_until(lambda: sum("capture server ready" in n for n in notes) > index, 60,
+                                 "the capture server")
+            viewer = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", codes[0], "-fps_mode",
+                                       "passthrough", "-f", "null", "-"], stdin=subprocess.DEVNULL)
             processes.append(viewer)
-            session.find(app, "push button", texts["stop"], timeout=30)
+            atspi.wait_until(lambda: texts["streaming"] in named_rows()[0].name, 30, "the first phone streaming")
+            atspi.wait_until(lambda: texts["waiting"] in named_rows()[1].name, 30, "the second phone waiting")
             shot("device-list")
+            # The waiting phone is unplugged: its row stays and says its stream waits for it.
+            sims[1].terminate()
+            sims[1].wait()
+            atspi.wait_until(lambda: texts["away"] in named_rows()[1].name, 30, "the second phone away")
+            shot("device-disconnected")
             session.press(session.find(app, "push button", texts["steps"]))
             session.press(session.find(app, "push button", texts["next"]))
             session.gone(app, "push button", texts["next"])
             shot("device-obs-guide")
             session.press(session.find(app, "push button", texts["close"]))
             session.gone(app, "push button", texts["next"])
-            second = named_rows()[1]
-            session.press(session.items(second, "push button", texts["start"])[0])
-            session.press(atspi.wait_until(lambda: (session.items(named_rows()[1], "push button", texts["add"])
+            # OBS takes the first phone's stream over from the ffmpeg viewer.
+            viewer.terminate()
+            viewer.wait()
+            session.press(atspi.wait_until(lambda: (session.items(named_rows()[0], "push button", texts["add"])
                                                     or [None])[0], 30, "Add to OBS"))
-            session.find(named_rows()[1], "label", texts["in_obs"], timeout=60)
-            session.find(named_rows()[1], "push button", texts["stop"], timeout=60)
+            session.find(named_rows()[0], "label", texts["in_obs"], timeout=60)
             session.gone(app, "label", texts["added"], timeout=15)
             time.sleep(1)  # the toast's fade
             shot("device-in-obs")

@@ -18,6 +18,8 @@ DialogFrame {
     property alias maxFpsListmode: fpsModel
     // What the frame-rate field shows: the stored value, even when it is not in the list.
     property string maxFpsText: "60"
+    // Whether a stream comes back by itself with its phone (phoneStreams keeps it).
+    property bool resumeStreams: true
 
 
     function init() {
@@ -33,6 +35,7 @@ DialogFrame {
         root.resolutionIndex = controls.resolutionIndex;
         root.maxFpsText = controls.fpsText;
         root.maxFpsIndex = controls.fpsIndex;
+        root.resumeStreams = phoneStreams.resumeAutomatically;
         warning.hide();
         obsSection.load();
     }
@@ -42,6 +45,7 @@ DialogFrame {
                                         root.resolutionIndex, root.maxFpsIndex);
         deviceConfig.setUserBootConfigQml(JSON.stringify(config));
         obsSection.save();
+        phoneStreams.resumeAutomatically = root.resumeStreams;
     }
 
     function closeDialog() {
@@ -106,7 +110,7 @@ DialogFrame {
         x: 16
         y: 28
         width: parent.width - 32
-        height: 16 + 3 * 32 + 2 * 8 + 16
+        height: 16 + 3 * 32 + 3 * 8 + 20 + 16
         color: "transparent"
         border.width: 1
         border.color: "#eeeeee"
@@ -209,6 +213,34 @@ DialogFrame {
             accessibleName: qsTr("Max FPS")
             active: popup.isOpen && popup.anchorItem === fpsField
             onOpened: popup.openFor(fpsField, root.labelsOf(fpsModel), root.maxFpsIndex)
+        }
+ 
+        Row {
+            id: resumeRow
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            y: fpsField.y + 32 + 8
+            height: 20
+            spacing: 8
+            XCheckbox {
+                id: resumeBox
+                objectName: "resumeBox"
+                anchors.verticalCenter: parent.verticalCenter
+                checked: root.resumeStreams
+                Accessible.name: qsTr("Resume streams automatically")
+                activeFocusOnTab: true
+                Keys.onSpacePressed: clicked()
+                onClicked: root.resumeStreams = !root.resumeStreams
+            }
+            // The label toggles too; a screen reader has the box already.
+            XText {
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: "style_dark_14_bold"
+                text: qsTr("Resume streams automatically")
+                enableMouse: true
+                Accessible.ignored: true
+                onClicked: root.resumeStreams = !root.resumeStreams
+            }
         }
     }
 

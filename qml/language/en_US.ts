@@ -132,6 +132,22 @@
         <source>In OBS</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Starting the stream…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -259,6 +275,10 @@
     </message>
     <message>
         <source>Added to OBS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -473,6 +493,10 @@
     </message>
     <message>
         <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume streams automatically</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

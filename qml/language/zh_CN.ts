@@ -132,6 +132,22 @@
         <source>In OBS</source>
         <translation>已在 OBS 中</translation>
     </message>
+    <message>
+        <source>Starting the stream…</source>
+        <translation>正在启动推流…</translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation>等待直播软件连接</translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation>推流中</translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation>手机已断开，重新连接后将自动恢复推流</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTable</name>
@@ -260,6 +276,10 @@
     <message>
         <source>Added to OBS.</source>
         <translation>已添加到 OBS。</translation>
+    </message>
+    <message>
+        <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
+        <translation>此手机原来的端口已被其他程序占用，投屏码已变为 %1。请将新投屏码填入直播软件。</translation>
     </message>
 </context>
 <context>
@@ -474,6 +494,10 @@
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+    <message>
+        <source>Resume streams automatically</source>
+        <translation>自动恢复推流</translation>
     </message>
 </context>
 <context>

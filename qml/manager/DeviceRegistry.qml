@@ -2,11 +2,12 @@ import QtQuick 2.14
 import AdbProcess 1.0
 import "registry.js" as Registry
 import "launch.js" as Launch
-import "streams.js" as Streams
+import StreamState 1.0
 
 // The front end's picture of the connected phones and their streams. Polls adb every
-// 3 s, drives the general adb queue, prepares phones that become ready, starts and stops
-// streams on the pool of four capture-server runners and follows the relays' reports.
+// 3 s, drives the general adb queue, prepares phones that become ready, and carries out on
+// the phones what phoneStreams (each phone's stream, its code and resuming) asks for: the
+// tunnel and a capture server from the pool of four, and their removal.
 // It shows nothing itself: pages listen to its signals, and everything the user must be
 // told leaves through `problem` (the page words it). GUI thread only; owns its adb runners.
 Item {
@@ -14,8 +15,6 @@ Item {
     visible: false
 
     property var deviceInfoList: []
-    // Per serial, what its stream is doing (streams.js); kept apart from the rows.
-    property var streams: ({})
     property int adbTaskId: 100
     property bool adbMissing: false
     readonly property string serverLocalPath: utils.getAppPath() + Launch.SERVER_FILE_NAME
@@ -23,14 +22,17 @@ Item {
     property var staging: ({})
     // Serials whose address query was asked for by a switch to Wi-Fi.
     property var pendingWifi: ({})
+    // Per serial, the first line the last capture server that ended there wrote.
+    property var serverErrors: ({})
+    // Records of phones that went while their stream was on: their rows stay (the stream
+    // resumes when the phone is back, or the user stops it) until the phone is named again.
+    property var awayRecords: []
 
     signal deviceConnectionChange()
     signal deviceStateChange(string serial, string state)
     signal deviceNameChange(string devSerial, string serial, string name)
     signal androidVersionChange(string serial, string version)
     signal getDeviceIPDone(string serial, string ip)
-    // The stream of `serial` changed: its row shows it anew from `streams`.
-    signal streamChange(string serial)
     // Something the user must be told: kind names it, detail adds the specifics.
     signal problem(string serial, string kind, string detail)
 
@@ -53,12 +55,8 @@ Item {
             pool.push(adbDeviceServer.itemAt(i))
         env = {
             adb: adbProcess,
-            flv: flvUtils,
             pool: pool,
             nextId: nextId,
-            random: Math.random,
-            scid: function (n) { return utils.getScid(n) },
-            portFree: function (port) { return utils.isLocalPortFree(port) },
             log: function (text) { console.log(text) }
         }
     }
@@ -116,8 +114,8 @@ Item {
                 adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps)
             }
 
-            // Ends the server's run; it then reports its end as any run does.
-            function endServer() { adbProcessDeviceServer.terminate() }
+            // Its task result follows and frees the item.
+            function endServer() { adbProcessDeviceServer.kill() }
 
             AdbProcess {
                 id: adbProcessDeviceServer
@@ -130,27 +128,17 @@ Item {
     }
 
     Connections {
-        target: flvUtils
-        function onFlvServerState(serial, code) {
-            console.log("flvServerState: " + serial + " " + code)
-            var r = registry.record(serial)
-            var result = Streams.onRelayState(registry.streams, serial, code, r ? r.flvServerPort : "")
-            if (result.changed)
-                registry.streamChange(serial)
-            if (result.problem !== "")
-                registry.problem(serial, result.problem, "")
-        }
-        function onFlvServerFinished(serial) {
-            if (Streams.onRelayFinished(registry.streams, serial) !== "ended")
-                return
-            var r = registry.record(serial)
-            if (r)
-                Launch.teardown(registry.env, r, false)
-            registry.streamChange(serial)
-        }
+        target: phoneStreams
+        function onLaunch(phone, adbSerial, devicePort, scid) { registry.launch(phone, adbSerial, devicePort, scid) }
+        function onTeardown(adbSerial, devicePort, scid) { Launch.teardown(registry.env, adbSerial, devicePort, scid) }
+        function onProblem(adbSerial, kind) { registry.streamProblem(adbSerial, kind) }
+        function onChanged() { registry.pruneAway() }
     }
 
     function handleResult(type, devSerial, output, errorOutput) {
+        // The refresh after a stop, or the staging copy: a start waiting for it may go on.
+        if (type === Registry.TaskType.SHELL_COPY)
+            phoneStreams.refreshDone(devSerial)
         switch (Registry.resultKind(type, output, errorOutput)) {
         case "devices":
             applyDeviceList(Registry.parseDeviceList(adbProcess.getDevicesInfoFromStdOut()))
@@ -163,6 +151,11 @@ Item {
                 deviceNameChange(events.name.devSerial, events.name.serial, events.name.name)
             if (events.version)
                 androidVersionChange(events.version.serial, events.version.version)
+            // Named now: a phone whose stream waits for it resumes.
+            var named = record(devSerial)
+            if (named && named.deviceState === "device")
+                phoneStreams.listed(named.realSerial, devSerial)
+            pruneAway()
             break
         }
         case "pushed":
@@ -176,12 +169,9 @@ Item {
             applyAddress(devSerial, adbProcess.getDeviceIPFromStdOut())
             break
         case "forwardFailed":
-            if (Streams.isActive(streams, devSerial)) {
+            if (phoneStreams.state(phoneOf(devSerial)) !== StreamState.IDLE) {
                 problem(devSerial, "forwardFailed", Registry.firstLine(errorOutput, output))
                 stopStream(devSerial)
-                // Without the tunnel no relay ever reaches the server: it would wait on the
-                // phone for good and keep its place in the pool.
-                endServers(devSerial)
             }
             break
         case "connectFailed":
@@ -193,7 +183,9 @@ Item {
     function applyDeviceList(entries) {
         if (entries === null)
             return
+        var before = deviceInfoList.slice()
         var result = Registry.reconcile(deviceInfoList, entries)
+        keepAway(before)
         // What was kept per serial goes with the phone: a phone that comes back starts afresh.
         forgetUnlisted(staging)
         forgetUnlisted(pendingWifi)
@@ -203,6 +195,51 @@ Item {
         if (result.changed)
             deviceConnectionChange()
         console.log("current deviceInfoList: " + JSON.stringify(deviceInfoList))
+        followStreams()
+    }
+
+    // Named records that this poll dropped while their phone's stream was on become away.
+    function keepAway(before) {
+        before.forEach(function (r) {
+            if (record(r.deviceSerial) || r.deviceName === "" || phoneStreams.state(r.realSerial) === StreamState.IDLE)
+                return
+            awayRecords = awayRecords.filter(function (a) { return a.realSerial !== r.realSerial })
+            r.deviceState = "away"
+            awayRecords = awayRecords.concat([r])
+        })
+    }
+
+    // Away records whose stream has ended or whose phone is back and named go.
+    function pruneAway() {
+        var kept = awayRecords.filter(function (a) {
+            return phoneStreams.state(a.realSerial) !== StreamState.IDLE && !deviceInfoList.some(function (r) {
+                return r.realSerial === a.realSerial && r.deviceName !== ""
+            })
+        })
+        if (kept.length === awayRecords.length)
+            return
+        awayRecords = kept
+        deviceConnectionChange()
+    }
+
+    // Tells phoneStreams which phones this poll found: streams over a connection that went
+    // lose their phone, and a named phone whose stream waits for it resumes.
+    function followStreams() {
+        var ready = deviceInfoList.filter(function (r) { return r.deviceState === "device" })
+        phoneStreams.connectionsListed(ready.map(function (r) { return r.deviceSerial }))
+        var seen = {}
+        ready.forEach(function (r) {
+            if (r.deviceName === "" || seen[r.realSerial])
+                return
+            seen[r.realSerial] = true
+            phoneStreams.listed(r.realSerial, r.deviceSerial)
+        })
+    }
+
+    // The phone's own serial behind a connection; the serial itself while it is unknown.
+    function phoneOf(serial) {
+        var r = record(serial)
+        return r ? r.realSerial : serial
     }
 
     function forgetUnlisted(table) {
@@ -241,10 +278,22 @@ Item {
 
     // Start pressed on `serial`'s row. False, with a problem signalled, when it cannot start.
     function startStream(serial) {
-        var index = indexOfDeviceInfoListBySerial(deviceInfoList, serial)
-        if (index < 0 || Streams.isActive(streams, serial))
+        var r = record(serial)
+        if (!r || phoneStreams.state(r.realSerial) !== StreamState.IDLE)
             return false
-        var r = deviceInfoList[index]
+        if (!canLaunch(r))
+            return false
+        if (Launch.freePoolIndex(env.pool) < 0) {
+            problem(serial, "poolBusy", "")
+            return false
+        }
+        phoneStreams.start(r.realSerial, serial)
+        return phoneStreams.state(r.realSerial) !== StreamState.IDLE
+    }
+
+    // Whether a capture server can start on the phone now; otherwise the problem is signalled.
+    function canLaunch(r) {
+        var serial = r.deviceSerial
         if (r.deviceState !== "device") {
             problem(serial, "unauthorized", "")
             return false
@@ -254,58 +303,73 @@ Item {
             problem(serial, "serverMissing", utils.getAppPath())
             return false
         }
-        if (staging[serial] !== "done") {
-            if (staging[serial] !== "pending") {
+        // Until its name reply the phone's own serial, which keeps its code, is not known.
+        if (staging[serial] !== "done" || r.deviceName === "") {
+            if (staging[serial] !== "pending" && staging[serial] !== "done") {
                 staging[serial] = "pending"
                 Launch.stageServer(env, serial, serverLocalPath)
             }
             problem(serial, "staging", "")
             return false
         }
+        return true
+    }
+
+    // phoneStreams has started the relay of `phone` on `adbSerial`: the tunnel and the server.
+    function launch(phone, adbSerial, devicePort, scid) {
+        var r = record(adbSerial)
+        if (!r || !canLaunch(r)) {
+            phoneStreams.stop(phone)
+            return
+        }
         var configText = deviceConfig.getUserBootConfigQml()
         console.log("Loading General Setting Config : " + configText)
         var settings = Registry.streamSettings(configText)
         if (!settings.valid)
             console.log("General Setting is Not a valid Json String")
-        setupDeviceServer(index, settings.resolution, settings.bitrate, settings.fps)
-        console.log("Run server on device :" + settings.resolution + " " + settings.bitrate)
-        return Streams.isActive(streams, serial)
-    }
-
-    function setupDeviceServer(index, resolution, bitrate, fps) {
-        var r = deviceInfoList[index]
-        var used = Streams.usedPorts(streams, deviceInfoList)
-        Streams.begin(streams, r.deviceSerial)
-        var result = Launch.setupDeviceServer(env, r, { resolution: resolution, bitrate: bitrate, fps: fps || 0 }, used)
+        r.forwardPort = devicePort
+        r.flvServerPort = phoneStreams.listenPort(phone)
+        r.scid = scid
+        var result = Launch.launchServer(env, adbSerial, devicePort, scid, settings)
         if (!result.ok) {
-            Streams.cancel(streams, r.deviceSerial)
-            problem(r.deviceSerial, result.error, "")
-        } else {
-            streams[r.deviceSerial].scid = result.scid
-        }
-        streamChange(r.deviceSerial)
-    }
-
-    function stopStream(serial) {
-        var r = record(serial)
-        if (!r || !Streams.stop(streams, serial))
+            phoneStreams.stop(phone)
+            problem(adbSerial, result.error, "")
             return
-        Launch.teardown(env, r, true)
-        streamChange(serial)
+        }
+        console.log("Run server on device :" + settings.resolution + " " + settings.bitrate)
     }
 
-    function endServers(serial) {
-        env.pool.forEach(function (item) {
-            if (item.isBusy && item.serial === serial)
-                item.endServer()
-        })
+    // Stops the stream of the phone on `serial`, whether or not the connection is still listed.
+    function stopStream(serial) {
+        phoneStreams.stop(phoneOf(serial))
     }
 
     function serverExited(serial, scid, errorOutput, output) {
-        if (!Streams.onServerExited(streams, serial, scid))
-            return
-        problem(serial, "serverExited", Registry.firstLine(errorOutput, output))
-        stopStream(serial)
+        serverErrors[serial] = Registry.firstLine(errorOutput, output)
+        phoneStreams.serverExited(serial, scid)
+    }
+
+    function streamProblem(serial, kind) {
+        switch (kind) {
+        case StreamState.NO_VIDEO:
+            problem(serial, "noVideo", "")
+            break
+        case StreamState.PHONE_ENDED:
+            problem(serial, "phoneEnded", "")
+            break
+        case StreamState.BROADCASTER_LEFT:
+            problem(serial, "broadcasterLeft", "")
+            break
+        case StreamState.SERVER_EXITED:
+            problem(serial, "serverExited", serverErrors[serial] || "")
+            break
+        case StreamState.NO_PORT:
+            problem(serial, "noPort", "")
+            break
+        case StreamState.CODE_CHANGED:
+            problem(serial, "codeChanged", phoneStreams.code(phoneOf(serial)))
+            break
+        }
     }
 
     function switchToWifi(serial) {

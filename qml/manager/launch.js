@@ -1,49 +1,19 @@
 .pragma library
-// Starting and stopping a phone's capture server: staging the jar, drawing the two ports,
-// the relay, the tunnel and a server from the pool of four. Every outside call goes
-// through `env`, so the steps can be followed without a phone:
+// The phone's side of a stream: staging the jar, the tunnel and a capture server from the
+// pool of four, and undoing them. The stream's life and its ports belong to phoneStreams;
+// this only carries out its launch and teardown. Every outside call goes through `env`, so
+// the steps can be followed without a phone:
 //   env.adb   the general AdbProcess (queued operations)
-//   env.flv   the relay facade (flvServerStart, flvServerStop)
-//   env.pool  the server pool: items with isBusy and runServerOnDevice(id, type, serial,
-//             path, resolution, bitrate, scid, fps)
+//   env.pool  the server pool: items with isBusy, serial, scid, runServerOnDevice(id, type,
+//             serial, path, resolution, bitrate, scid, fps) and endServer()
 //   env.nextId()     the next adb task id
-//   env.random()     a number in [0, 1)
-//   env.scid(n)      n as the 8-digit socket id
-//   env.portFree(p)  whether 127.0.0.1:p can be listened on
 //   env.log(text)
 .import "registry.js" as Registry
 
 var SERVER_FILE_NAME = "scrcpy-server"
 var serverRemotePathSrc = "/data/local/tmp/tavimo_src.jar"
 var serverRemotePath = "/data/local/tmp/tavimo.jar"
-var forwardLocalPort = 55000
-var flvServerPortBase = 57000
 var adbDeviceServerMax = 4
-// Draws of a port offset before giving up (201 offsets, so a miss this often means the
-// machine has few free ports in either range).
-var MAX_PORT_DRAWS = 64
-
-// The nearest integer to random × num (halves up), plus one: 1…201 for the default 200.
-function getRandom(num, random) {
-    if (num === undefined)
-        num = 200
-    return Math.round(random() * num) + 1
-}
-
-// An offset r whose device port (55000 + r) and listen port (57000 + r) are both free on
-// this machine and used by no other stream of ours; -1 when none turns up.
-function drawOffset(env, usedPorts) {
-    for (var i = 0; i < MAX_PORT_DRAWS; ++i) {
-        var r = getRandom(200, env.random)
-        var device = forwardLocalPort + r
-        var listen = flvServerPortBase + r
-        if (usedPorts.indexOf(device) >= 0 || usedPorts.indexOf(listen) >= 0)
-            continue
-        if (env.portFree(device) && env.portFree(listen))
-            return r
-    }
-    return -1
-}
 
 function freePoolIndex(pool) {
     for (var i = 0; i < pool.length; ++i) {
@@ -77,40 +47,30 @@ function mainRunServerOnDevice(env, serial, path, resolution, bitrate, scid, fps
     return index
 }
 
-// Starts a stream for `record` (its ports and scid are stored in it). Nothing is started
-// when no server is free or no port pair is: {ok: false, error: "poolBusy" | "noPort"}.
-// Otherwise {ok: true, poolIndex, scid}; the relay has reported its start by then.
-function setupDeviceServer(env, record, settings, usedPorts) {
+// The relay listens on the phone's code: tunnel `devicePort` to the server's socket and start
+// the server. {ok: true, poolIndex}, or {ok: false, error: "poolBusy"} with nothing started.
+function launchServer(env, serial, devicePort, scid, settings) {
     env.log("Step 1: push scrcpy to device")
     env.log("Step 2: adb forword")
     env.log("Step 3: exec scrcpy on device")
     env.log("Step 4: connect scrcpy")
     if (freePoolIndex(env.pool) < 0) {
-        env.log("Do run server on device " + record.deviceSerial + " Fail")
+        env.log("Do run server on device " + serial + " Fail")
         return { ok: false, error: "poolBusy" }
     }
-    var r = drawOffset(env, usedPorts)
-    if (r < 0)
-        return { ok: false, error: "noPort" }
-    var serial = record.deviceSerial
-    // The ports go into the record before the relay starts: its start report, which
-    // arrives before flvServerStart returns, shows the listen port.
-    record.forwardPort = forwardLocalPort + r
-    record.flvServerPort = flvServerPortBase + r
-    env.flv.flvServerStart(serial, record.flvServerPort, record.forwardPort)
-    record.scid = env.scid(getRandom(20000, env.random) + 1)
-    env.adb.forward(env.nextId(), Registry.TaskType.FORWARD, serial, record.forwardPort, "scrcpy_" + record.scid)
+    env.adb.forward(env.nextId(), Registry.TaskType.FORWARD, serial, devicePort, "scrcpy_" + scid)
     var index = mainRunServerOnDevice(env, serial, serverRemotePath, settings.resolution, settings.bitrate,
-                                      record.scid, settings.fps)
-    return { ok: true, poolIndex: index, scid: record.scid }
+                                      scid, settings.fps)
+    return { ok: true, poolIndex: index }
 }
 
-// Undoes what a start set up on the computer and puts a fresh run copy on the phone. With
-// `stopRelay` the relay is asked to stop; without, it has ended by itself.
-function teardown(env, record, stopRelay) {
-    if (stopRelay)
-        env.flv.flvServerStop(record.deviceSerial)
-    env.adb.forwardRemove(env.nextId(), Registry.TaskType.FORWARD_REMOVE, record.deviceSerial, record.forwardPort)
-    env.adb.shellCopy(env.nextId(), Registry.TaskType.SHELL_COPY, record.deviceSerial, serverRemotePathSrc,
-                      serverRemotePath)
+// Undoes a launch: the tunnel goes, the server's adb process is ended (its pool item is free
+// once it reports) and a fresh run copy is queued for the next start.
+function teardown(env, serial, devicePort, scid) {
+    env.adb.forwardRemove(env.nextId(), Registry.TaskType.FORWARD_REMOVE, serial, devicePort)
+    env.pool.forEach(function (item) {
+        if (item.isBusy && item.serial === serial && item.scid === scid)
+            item.endServer()
+    })
+    env.adb.shellCopy(env.nextId(), Registry.TaskType.SHELL_COPY, serial, serverRemotePathSrc, serverRemotePath)
 }

@@ -1,30 +1,28 @@
 .pragma library
 // The device list's rows (a ListModel: count, get, setProperty, clear, append), one per
-// device record in registry order. A row shows its phone's stream from the stream table,
-// so rebuilding the list never loses a running stream's code or its Stop button.
+// device record in registry order. A row shows its phone's stream from phoneStreams by the
+// phone's own serial (`realSerial`), so rebuilding the list never loses a running stream.
 .import "registry.js" as Registry
 
-// `notices`: per serial, the last thing the user was told about that phone ("" for none).
-function rowFor(record, records, stream, placeholder, notice) {
-    var streaming = stream && stream.active && stream.state > 0
+// `notice`: the last thing the user was told about that phone ("" for none).
+function rowFor(record, records, notice) {
     return {
         deviceSerial: record.deviceSerial,
+        realSerial: record.realSerial,
         deviceName: record.deviceName !== "" ? record.deviceName : record.deviceSerial,
         connectType: record.connectType,
         deviceState: record.deviceState,
-        tavimoCode: streaming ? stream.code : placeholder,
-        projectionState: streaming ? stream.state : 0,
         hasWifiDevice: Registry.hasWifiDevice(records, record.deviceSerial),
         androidVersion: record.androidVersion,
         notice: notice || ""
     }
 }
 
-function rebuild(model, records, streams, placeholder, notices) {
+// `notices`: per serial, the last thing the user was told about that phone.
+function rebuild(model, records, notices) {
     model.clear()
     records.forEach(function (record) {
-        var serial = record.deviceSerial
-        model.append(rowFor(record, records, streams[serial], placeholder, notices ? notices[serial] : ""))
+        model.append(rowFor(record, records, notices ? notices[record.deviceSerial] : ""))
     })
 }
 
@@ -43,29 +41,13 @@ function setField(model, serial, field, value) {
     return i
 }
 
-// The row's code text; a relay address ("tcp:…") puts it in state 1, anything else in 0.
-function updateTavimoCode(model, serial, code) {
-    var i = indexOfRow(model, serial)
-    if (i < 0)
-        return
-    model.setProperty(i, "tavimoCode", code)
-    model.setProperty(i, "projectionState", code.indexOf("tcp:") === 0 ? 1 : 0)
-}
-
-// Shows a phone's stream as the stream table has it.
-function showStream(model, serial, stream, placeholder) {
-    var i = indexOfRow(model, serial)
-    if (i < 0)
-        return
-    var streaming = stream && stream.active && stream.state > 0
-    model.setProperty(i, "tavimoCode", streaming ? stream.code : placeholder)
-    model.setProperty(i, "projectionState", streaming ? stream.state : 0)
-}
-
-// After a record learned its name and own serial: its row's name, and the Wi-Fi marks of
-// every row (the new name may link a network connection to a USB one).
+// After a record learned its name and own serial: its row's name and phone, and the Wi-Fi
+// marks of every row (the new name may link a network connection to a USB one).
 function applyName(model, records, devSerial, name) {
     setField(model, devSerial, "deviceName", name)
+    var record = Registry.recordBySerial(records, devSerial)
+    if (record)
+        setField(model, devSerial, "realSerial", record.realSerial)
     refreshWifiMarks(model, records)
 }
 

@@ -1,25 +1,38 @@
 import QtQuick 2.14
+import StreamState 1.0
 import "../widget"
 
-// One phone in the device list: name, connection type, Tavimo code (or what the user must
-// do), the stream and connection buttons and the audio buttons. A screen reader reads the
-// row as its phone's name, type and code, then its buttons.
+// One phone in the device list: name, connection type, its stream (the Tavimo code with
+// Copy and what the stream is doing, or what the user must do), the Start / Stop and
+// connection buttons and the audio buttons. The stream comes from phoneStreams by the
+// phone's own serial. A screen reader reads the row as its phone's name, type, code and
+// stream state, then its buttons.
 Rectangle {
     id: row
 
     property string deviceName
+    // The phone's own serial, which keys its stream.
+    property string phone
     property string connectType
     property string deviceState
-    property string tavimoCode
+    // What the code column says while the phone does not stream.
+    property string placeholder
     property string notice
-    property int projectionState: 0
     property bool hasWifiDevice: false
-    // The broadcaster plays this row's code; an addition to it is under way.
-    property bool inObs: false
+    // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
+    property string obsCode
     property bool addingToObs: false
     property var columnWidths: [140, 60, 210, 270]
 
+    // Read through revision, so that the bindings follow every change of the streams.
+    readonly property int streamState: phoneStreams.revision >= 0 ? phoneStreams.state(phone) : StreamState.IDLE
+    readonly property string streamCode: phoneStreams.revision >= 0 ? phoneStreams.code(phone) : ""
+    readonly property bool streamOn: streamState !== StreamState.IDLE
+    readonly property bool inObs: obsCode !== "" && obsCode === streamCode
+
+    // Start or Stop.
     signal actionClicked()
+    signal copyClicked()
     signal connectionClicked()
     signal addToObsClicked()
     signal installAudioClicked()
@@ -27,17 +40,29 @@ Rectangle {
     signal stopAudioClicked()
 
     readonly property bool authorized: deviceState === "device"
-    readonly property string actionText: projectionState === 2 ? qsTr("Stop")
-                                       : projectionState === 1 ? qsTr("Copy") : qsTr("Start")
     readonly property string typeText: connectType === "WiFi" ? qsTr("WiFi") : qsTr("USB")
-    readonly property string codeText: authorized ? tavimoCode
-                                                  : qsTr("Accept the prompt on the phone to allow USB debugging.")
+    readonly property string codeText: streamOn ? streamCode
+                                       : authorized ? placeholder
+                                                    : qsTr("Accept the prompt on the phone to allow USB debugging.")
+    readonly property string streamText: {
+        switch (streamState) {
+        case StreamState.STARTING:
+            return qsTr("Starting the stream…")
+        case StreamState.WAITING:
+            return qsTr("Waiting for the broadcaster")
+        case StreamState.STREAMING:
+            return qsTr("Streaming")
+        case StreamState.DISCONNECTED:
+            return qsTr("Phone disconnected — the stream resumes when it is back")
+        }
+        return ""
+    }
 
     height: 100
     color: "transparent"
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: [deviceName, typeText, codeText, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: [deviceName, typeText, codeText, streamText, notice].filter(function (t) { return t !== "" }).join(", ")
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -69,19 +94,45 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
+        Row {
+            spacing: 8
+            XText {
+                width: row.streamOn ? Math.min(implicitWidth, parent.parent.width - copyButton.width - 8)
+                                    : parent.parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: row.streamOn ? "style_color_14_semibold"
+                                        : row.authorized ? "style_light_14_regular" : "style_red_14_semibold"
+                text: row.codeText
+                // A code is one short line; the hint and the unauthorised text may take two.
+                wrapMode: row.streamOn ? Text.NoWrap : Text.WordWrap
+                maximumLineCount: row.authorized ? 2 : 3
+                elide: Text.ElideRight
+            }
+            XButton {
+                id: copyButton
+                visible: row.streamOn
+                width: 56
+                height: 22
+                isSmall: true
+                buttonText: qsTr("Copy")
+                Accessible.description: row.deviceName
+                onClicked: row.copyClicked()
+            }
+        }
+
         XText {
             width: parent.width
-            groupName: !row.authorized ? "style_red_14_semibold"
-                                       : row.projectionState > 0 ? "style_color_14_semibold" : "style_light_14_regular"
-            text: row.codeText
-            // A code is one short line; the hint and the unauthorised text may take two.
+            visible: row.streamText !== ""
+            groupName: row.streamState === StreamState.STREAMING ? "style_color_12_semibold"
+                       : row.streamState === StreamState.DISCONNECTED ? "style_red_12_semibold" : "style_light_12_regular"
+            text: row.streamText
             wrapMode: Text.WordWrap
-            maximumLineCount: row.authorized ? 2 : 3
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
 
         Row {
-            visible: row.authorized && row.projectionState > 0
+            visible: row.streamState === StreamState.WAITING || row.streamState === StreamState.STREAMING
             spacing: 8
             XButton {
                 width: 96
@@ -105,8 +156,7 @@ Rectangle {
         XText {
             width: parent.width
             visible: row.notice !== ""
-            groupName: "style_red_14_semibold"
-            font.pixelSize: 12
+            groupName: "style_red_12_semibold"
             text: row.notice
             wrapMode: Text.WordWrap
             maximumLineCount: 3
@@ -124,9 +174,11 @@ Rectangle {
             XButton {
                 width: 120
                 height: 28
-                buttonText: row.actionText
-                isRedBtn: row.projectionState === 2
-                enabled: row.authorized
+                buttonText: row.streamOn ? qsTr("Stop") : qsTr("Start")
+                isRedBtn: row.streamOn
+                // Stop is always offered; a double-click is one press, not Stop then Start.
+                enabled: row.authorized || row.streamOn
+                doubleClickIsOne: true
                 Accessible.description: row.deviceName
                 onClicked: row.actionClicked()
             }

@@ -8,8 +8,12 @@ Item {
     id: table
 
     property alias model: list.model
+    // What a row's code column says while its phone does not stream.
+    property string placeholder
 
-    signal actionClicked(int index, int projectionState)
+    // Start or Stop.
+    signal actionClicked(int index)
+    signal copyClicked(int index)
     signal connectionClicked(int index, bool curUSB)
     signal installAudioClicked(int index)
     signal startAudioClicked(int index)
@@ -72,16 +76,17 @@ Item {
                 width: list.width
                 columnWidths: table.columnWidths
                 deviceName: model.deviceName
+                phone: model.realSerial
                 connectType: model.connectType
                 deviceState: model.deviceState
-                tavimoCode: model.tavimoCode
+                placeholder: table.placeholder
                 notice: model.notice
-                projectionState: model.projectionState
                 hasWifiDevice: model.hasWifiDevice
-                inObs: obsLink.inputs[model.deviceSerial] === model.tavimoCode
+                obsCode: obsLink.inputs[model.deviceSerial] || ""
                 addingToObs: obsLink.adding.indexOf(model.deviceSerial) >= 0
                 onAddToObsClicked: table.addToObsClicked(index)
-                onActionClicked: table.actionClicked(index, model.projectionState)
+                onActionClicked: table.actionClicked(index)
+                onCopyClicked: table.copyClicked(index)
                 onConnectionClicked: table.connectionClicked(index, model.connectType === "USB")
                 onInstallAudioClicked: table.installAudioClicked(index)
                 onStartAudioClicked: table.startAudioClicked(index)

@@ -1,13 +1,14 @@
 import QtQuick 2.14
 import AudioOutput 1.0
 import ObsOutcome 1.0
+import StreamState 1.0
 import "../widget"
 import "../manager"
 import "../manager/rows.js" as Rows
 import "../manager/registry.js" as Registry
 
 // The device list page: the connection guide while no phone is connected, else the table
-// of phones with their Start / Copy / Stop, Wi-Fi / USB and audio actions. It keeps the
+// of phones with their Start / Stop, Copy, Wi-Fi / USB and audio actions. It keeps the
 // rows in step with the registry and words everything the user must be told.
 Item {
     id: mainLayout
@@ -44,7 +45,9 @@ Item {
         y: 20
         visible: mainLayout.connected
         model: deviceModelList
-        onActionClicked: mainLayout.startButtonClicked(index, projectionState)
+        placeholder: mainLayout.tavimoCodeTips
+        onActionClicked: mainLayout.startButtonClicked(index)
+        onCopyClicked: mainLayout.copyCode(index)
         onConnectionClicked: mainLayout.wifiButtonClicked(index, curUSB)
         onInstallAudioClicked: mainLayout.audioAction(index, "install")
         onStartAudioClicked: mainLayout.audioAction(index, "start")
@@ -102,9 +105,6 @@ Item {
         function onAndroidVersionChange(serial, version) {
             Rows.applyVersions(deviceModelList, mainLayout.registry.deviceInfoList)
         }
-        function onStreamChange(serial) {
-            Rows.showStream(deviceModelList, serial, mainLayout.registry.streams[serial], mainLayout.tavimoCodeTips)
-        }
         function onProblem(serial, kind, detail) { mainLayout.tell(serial, kind, detail) }
         function onAdbMissingChanged() {
             mainLayout.guideWarning = mainLayout.registry.adbMissing ? mainLayout.problemText("adbMissing", "") : ""
@@ -114,29 +114,28 @@ Item {
     function rebuild() {
         if (!registry)
             return
-        deviceCount = registry.deviceInfoList.length
+        // Phones that went while streaming keep their rows until they are back.
+        var records = registry.deviceInfoList.concat(registry.awayRecords)
+        deviceCount = records.length
         if (deviceCount > 0)
-            Rows.rebuild(deviceModelList, registry.deviceInfoList, registry.streams, tavimoCodeTips, notices)
+            Rows.rebuild(deviceModelList, records, notices)
     }
 
     function serialAt(index) {
         return index >= 0 && index < deviceModelList.count ? deviceModelList.get(index).deviceSerial : ""
     }
 
-    function startButtonClicked(index, projectionState) {
+    // The row's Start or Stop, whichever its phone's stream offers.
+    function startButtonClicked(index) {
         var serial = serialAt(index)
         if (serial === "")
             return
-        if (projectionState === 0) {
-            console.log("Start service : " + index + " " + projectionState)
+        if (phoneStreams.state(deviceModelList.get(index).realSerial) === StreamState.IDLE) {
+            console.log("Start service : " + index)
             setNotice(serial, "")
             registry.startStream(serial)
-        } else if (projectionState === 1) {
-            var code = deviceModelList.get(index).tavimoCode
-            toast(true, qsTr("Success to copy Tavimo code:") + code)
-            utils.copy2ClipBoard(code)
-            console.log("copy tavimo code to clipboard: " + code)
         } else {
+            console.log("Stop service : " + index)
             registry.stopStream(serial)
         }
     }
@@ -146,7 +145,17 @@ Item {
         if (serial === "")
             return
         var row = deviceModelList.get(index)
-        obsLink.addToObs(serial, row.tavimoCode, row.deviceName)
+        obsLink.addToObs(serial, phoneStreams.code(row.realSerial), row.deviceName)
+    }
+
+    function copyCode(index) {
+        var serial = serialAt(index)
+        if (serial === "")
+            return
+        var code = phoneStreams.code(deviceModelList.get(index).realSerial)
+        toast(true, qsTr("Success to copy Tavimo code:") + code)
+        utils.copy2ClipBoard(code)
+        console.log("copy tavimo code to clipboard: " + code)
     }
 
     function wifiButtonClicked(index, curUSB) {
@@ -221,6 +230,8 @@ Item {
             return qsTr("The broadcaster closed the stream. Press Start to stream again.")
         case "poolBusy":
             return qsTr("Four phones are streaming already. Stop one of them first.")
+        case "codeChanged":
+            return qsTr("Another program took this phone's port, so its code is now %1. Put the new code into the broadcaster.").arg(detail)
         case "noPort":
             return qsTr("No free network port for the stream. Close programs that use ports 55001 to 57201, then press Start again.")
         case "forwardFailed":

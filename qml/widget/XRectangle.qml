@@ -9,6 +9,9 @@ Rectangle {
     property string groupName
     property bool enableMouse: false
     property bool handCursor: true
+    // A double-click gives one clicked instead of two (for a button whose press changes what
+    // the next press does).
+    property bool doubleClickIsOne: false
     readonly property bool hovered: mouseArea.hovered
 
     signal clicked()
@@ -44,6 +47,8 @@ Rectangle {
         enabled: root.enableMouse
         handCursor: root.handCursor
         onClicked: root.clicked()
+        // Handled here, the second press of a double-click makes no clicked of its own.
+        onDoubleClicked: if (!root.doubleClickIsOne) root.clicked()
         onEntered: root.entered()
         onExited: root.exited()
     }

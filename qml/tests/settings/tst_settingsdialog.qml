@@ -206,6 +206,30 @@ Item {
             compare(child("fpsField").text, "45");
         }
 
+        // The resume setting lives in phoneStreams: Save hands the box's state over, Cancel not.
+        function test_resumeSetting_data() {
+            return [
+                { tag: "switched off and saved", save: true, stored: false },
+                { tag: "switched off and cancelled", save: false, stored: true }
+            ];
+        }
+        function test_resumeSetting(data) {
+            phoneStreams.resumeAutomatically = true;
+            openWith({});
+            var box = child("resumeBox");
+            compare(box.checked, true);
+            mouseClick(box);
+            compare(box.checked, false);
+            if (data.save)
+                save();
+            else
+                mouseClick(child("cancelButton"));
+            compare(phoneStreams.resumeAutomatically, data.stored);
+            dialog.init();
+            compare(box.checked, data.stored);
+            phoneStreams.resumeAutomatically = true;
+        }
+
         function test_bodyWidthFollowsTheLanguage() {
             main_window.gLanguageIndex = 0;
             compare(dialog.width, 480 + 2 * dialog.shadowMargin);
