@@ -3,6 +3,7 @@
 // and the state codes must tell what happened.
 #include "relaystream.h"
 #include "slowreader.h"
+#include "soundcheck.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -338,6 +340,97 @@ private slots:
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), codes << 7);
         QVERIFY(!testenv::tcpListening(listenPort));
+    }
+
+    // The relay started with sound, against the simulator with sound: the codec id's three
+    // outcomes, and what the broadcaster gets (by ffmpeg): picture and sound without errors,
+    // the clip's AAC, tone and timing, flashes and beeps together.
+    void sound_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QVector<int>>("codes");
+        QTest::addColumn<QString>("check"); // tone, sync, video (no sound), none (no bytes)
+
+        const QString clips = testenv::buildDir() + "/clips/";
+        QTest::newRow("sound: the tone")
+            << QStringList{"--clip", clips + "single.h264", "--audio", clips + "tone.aac", "--loop", "2"}
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "tone";
+        QTest::newRow("sound: flash and beep together")
+            << QStringList{"--clip", clips + "sync.h264", "--audio", clips + "sync.aac"}
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "sync";
+        QTest::newRow("phone cannot send its sound: picture only")
+            << QStringList{"--clip", clips + "single.h264", "--audio-answer", "none"}
+            << QVector<int>{20, 0, 2, 10, 6, 4, 7} << "video";
+        QTest::newRow("sound configuration error: the stream ends")
+            << QStringList{"--clip", clips + "single.h264", "--audio-answer", "error", "--loop", "100"}
+            << QVector<int>{20, 0, 2, 11, 7} << "none";
+    }
+    void sound()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QVector<int>, codes);
+        QFETCH(QString, check);
+
+        QProcess sim, relay;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments);
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"),
+                    {"--audio", "e2e-phone", QString::number(listenPort), QString::number(devicePort)});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        QTcpSocket broadcaster;
+        QByteArray received;
+        connect(&broadcaster, &QTcpSocket::readyRead, this, [&] { received += broadcaster.readAll(); });
+        QVERIFY(testenv::connectTo(broadcaster, listenPort));
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), codes);
+        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.state(), QAbstractSocket::UnconnectedState, 10000);
+        received += broadcaster.readAll();
+        if (check == QLatin1String("none")) {
+            QCOMPARE(received, QByteArray());
+            return;
+        }
+
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString flv = scratch.filePath("received.flv");
+        QFile file(flv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(received);
+        file.close();
+        const QByteArray errors = soundcheck::decodeErrors(flv);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QByteArray streams = soundcheck::streams(flv);
+        QVERIFY2(streams.contains("codec_name=h264|codec_type=video"), streams.constData());
+        if (check == QLatin1String("video")) {
+            QVERIFY2(!streams.contains("audio"), streams.constData());
+            // Video only, the stream is as it always was: a header without the audio flag.
+            QVERIFY(received.startsWith(QByteArray::fromHex("464c560101")));
+            return;
+        }
+        QVERIFY2(streams.contains("codec_name=aac|codec_type=audio|sample_rate=48000|channels=2"), streams.constData());
+        const double gap = soundcheck::largestGap(flv);
+        QVERIFY2(gap >= 0 && gap <= 0.020, qPrintable(QString::number(gap)));
+        if (check == QLatin1String("tone")) {
+            const double frequency = soundcheck::toneFrequency(flv);
+            QVERIFY2(std::abs(frequency - 1000) <= 10, qPrintable(QString::number(frequency)));
+            return;
+        }
+        const QVector<double> offsets = soundcheck::flashToBeep(flv, scratch.path());
+        QVERIFY2(offsets.size() >= 5, qPrintable(QString::number(offsets.size())));
+        for (const double offset : offsets)
+            QVERIFY2(std::abs(offset) <= 0.020, qPrintable(QStringLiteral("beep %1 s after its flash").arg(offset)));
     }
 
     void pausingBroadcaster_data()
