@@ -350,26 +350,32 @@ private slots:
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QVector<int>>("codes");
         QTest::addColumn<QString>("check"); // tone, sync, video (no sound), none (no bytes)
+        QTest::addColumn<bool>("reconnect"); // a first broadcaster leaves once the stream runs
 
         const QString clips = testenv::buildDir() + "/clips/";
         QTest::newRow("sound: the tone")
             << QStringList{"--clip", clips + "single.h264", "--audio", clips + "tone.aac", "--loop", "2"}
-            << QVector<int>{20, 0, 2, 6, 4, 7} << "tone";
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "tone" << false;
+        // The next broadcaster gets the sound's sequence header too, and times from 0.
+        QTest::newRow("sound: a next broadcaster")
+            << QStringList{"--clip", clips + "single.h264", "--audio", clips + "tone.aac", "--loop", "3"}
+            << QVector<int>{20, 0, 2, 6, 8, 9, 6, 4, 7} << "tone" << true;
         QTest::newRow("sound: flash and beep together")
             << QStringList{"--clip", clips + "sync.h264", "--audio", clips + "sync.aac"}
-            << QVector<int>{20, 0, 2, 6, 4, 7} << "sync";
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "sync" << false;
         QTest::newRow("phone cannot send its sound: picture only")
             << QStringList{"--clip", clips + "single.h264", "--audio-answer", "none"}
-            << QVector<int>{20, 0, 2, 10, 6, 4, 7} << "video";
+            << QVector<int>{20, 0, 2, 10, 6, 4, 7} << "video" << false;
         QTest::newRow("sound configuration error: the stream ends")
             << QStringList{"--clip", clips + "single.h264", "--audio-answer", "error", "--loop", "100"}
-            << QVector<int>{20, 0, 2, 11, 7} << "none";
+            << QVector<int>{20, 0, 2, 11, 7} << "none" << false;
     }
     void sound()
     {
         QFETCH(QStringList, simArguments);
         QFETCH(QVector<int>, codes);
         QFETCH(QString, check);
+        QFETCH(bool, reconnect);
 
         QProcess sim, relay;
         const auto cleanup = qScopeGuard([&] {
@@ -388,10 +394,17 @@ private slots:
         QVERIFY(relay.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
 
+        if (reconnect) {
+            QTcpSocket first;
+            QVERIFY(testenv::connectTo(first, listenPort));
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+            first.abort();
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(8), 10000);
+        }
         QTcpSocket broadcaster;
         QByteArray received;
         connect(&broadcaster, &QTcpSocket::readyRead, this, [&] { received += broadcaster.readAll(); });
-        QVERIFY(testenv::connectTo(broadcaster, listenPort));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, listenPort), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), codes);
