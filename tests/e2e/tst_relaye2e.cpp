@@ -452,11 +452,15 @@ private slots:
         QTest::addColumn<int>("loops");        // of the 2 s clip, paced at 60 fps
         QTest::addColumn<QStringList>("limit"); // the relay's queue limit, when not its own
         QTest::addColumn<bool>("drops");
+        QTest::addColumn<bool>("sound"); // the phone's sound too: dropped and resumed with the frames
 
         // About 20 MB arrive while the broadcaster reads nothing: all of it waits in the relay.
-        QTest::newRow("10 s pause at 16 Mbit/s loses nothing") << 10000 << 6 << QStringList() << false;
+        QTest::newRow("10 s pause at 16 Mbit/s loses nothing") << 10000 << 6 << QStringList() << false << false;
         // Past the limit frames are dropped; the stream resumes at a key frame.
-        QTest::newRow("pause past the queue limit") << 5000 << 4 << QStringList{"--queue-limit", "2097152"} << true;
+        QTest::newRow("pause past the queue limit") << 5000 << 4 << QStringList{"--queue-limit", "2097152"} << true
+                                                    << false;
+        QTest::newRow("pause past the queue limit, with sound")
+            << 5000 << 4 << QStringList{"--queue-limit", "2097152", "--audio"} << true << true;
     }
     void pausingBroadcaster()
     {
@@ -464,6 +468,7 @@ private slots:
         QFETCH(int, loops);
         QFETCH(QStringList, limit);
         QFETCH(bool, drops);
+        QFETCH(bool, sound);
 
         QProcess sim, relay, ffmpeg;
         const auto cleanup = qScopeGuard([&] {
@@ -471,8 +476,10 @@ private slots:
             stopProcess(relay);
             stopProcess(sim);
         });
+        const QStringList soundArguments{"--audio", testenv::buildDir() + "/clips/tone.aac"};
         sim.start(tool("/tools/capturesim/tavimo-capturesim"),
-                  {"--clip", clipPath("busy"), "--loop", QString::number(loops)});
+                  QStringList{"--clip", clipPath("busy"), "--loop", QString::number(loops)}
+                      + (sound ? soundArguments : QStringList()));
         QVERIFY(sim.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
         const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
@@ -486,7 +493,11 @@ private slots:
 
         // ffmpeg decodes what the broadcaster receives as it comes in.
         SlowReader broadcaster;
-        ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(QStringLiteral("pipe:0")));
+        QStringList decode = decodeArguments(QStringLiteral("pipe:0"));
+        if (sound) // the picture's frames are compared; the sound is checked below
+            decode = decode.mid(0, decode.indexOf("-fps_mode")) + QStringList{"-map", "0:v"}
+                     + decode.mid(decode.indexOf("-fps_mode"));
+        ffmpeg.start(QStringLiteral("ffmpeg"), decode);
         QVERIFY(ffmpeg.waitForStarted(5000));
         int passedOn = 0;
         const auto passOn = [&] {
@@ -535,6 +546,21 @@ private slots:
             QCOMPARE(index % 60, 0);
         }
         QCOMPARE(gaps, 1);
+        if (!sound)
+            return;
+        // The sound decodes too, and has one gap where the frames were dropped, after which
+        // it goes on.
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QFile file(scratch.filePath("received.flv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(broadcaster.received());
+        file.close();
+        const QByteArray errors = soundcheck::decodeErrors(file.fileName());
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QVERIFY(soundcheck::streams(file.fileName()).contains("codec_name=aac"));
+        const double gap = soundcheck::largestGap(file.fileName());
+        QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
     }
 };
 
