@@ -222,7 +222,7 @@ void AdbProcess::setShowTouchesEnabled(const QString &serial, bool enabled)
 }
 
 void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, const QString &serverPath,
-                                   int resolution, int bitrate, const QString &scid, int maxFps)
+                                   int resolution, int bitrate, const QString &scid, int maxFps, bool audio)
 {
     QStringList list{QStringLiteral("shell"),
                      QStringLiteral("CLASSPATH=%1").arg(serverPath),
@@ -234,8 +234,12 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
                      QStringLiteral("video_bit_rate=%1").arg(bitrate)};
     if (maxFps > 0)
         list << QStringLiteral("max_fps=%1").arg(maxFps);
-    list << QStringLiteral("capture_orientation=0") << QStringLiteral("tunnel_forward=true")
-         << QStringLiteral("audio=false") << QStringLiteral("scid=%1").arg(scid);
+    list << QStringLiteral("capture_orientation=0") << QStringLiteral("tunnel_forward=true");
+    if (audio)
+        list << QStringLiteral("audio=true") << QStringLiteral("audio_codec=aac");
+    else
+        list << QStringLiteral("audio=false");
+    list << QStringLiteral("scid=%1").arg(scid);
     qDebug() << this << "runServerOnDevice List : " << list;
     // Refused before the identity changes: the run in progress must still report as itself.
     if (isRuning()) {

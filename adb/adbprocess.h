@@ -71,9 +71,11 @@ public:
     Q_INVOKABLE void removePath(const QString &serial, const QString &path);
     Q_INVOKABLE void setShowTouchesEnabled(const QString &serial, bool enabled);
     // Starts the capture server; the adb process lives as long as the server runs. Reports
-    // its result under `id` and `type`.
+    // its result under `id` and `type`. With `audio` the server also sends the phone's sound
+    // (audio=true audio_codec=aac), for a relay started with sound.
     Q_INVOKABLE void runServerOnDevice(int id, int type, const QString &serial, const QString &serverPath,
-                                       int resolution, int bitrate, const QString &scid, int maxFps = 0);
+                                       int resolution, int bitrate, const QString &scid, int maxFps = 0,
+                                       bool audio = false);
 
     // Parsers of the last run's standard output.
     Q_INVOKABLE QString getDevicesInfoFromStdOut() const;

@@ -1,10 +1,13 @@
 #pragma once
 // What one relay sends for the packets it reads: which packet is configuration, which frame
 // goes out and which is dropped, and the tags built for them in one preallocated output buffer.
+// Video only, every tag has time 0; once setAudio() has the sound's configuration, the stream
+// also carries AAC and every tag its time from the packets' presentation times (FlvClock).
 // Plain C++, no sockets. One instance per stream, used on one thread; every returned chunk
 // points into the output buffer and is valid until the next call that builds a tag.
 // A caller that already holds the next packet may keep() the tags just built: the next chunk
 // then holds them followed by the new tag, so several tags leave with one send.
+#include "relay/flvclock.h"
 #include "relay/flvwriter.h"
 #include "relay/streamreader.h"
 
@@ -34,22 +37,33 @@ public:
     // parameter sets), keeping the buffers.
     void reset();
 
-    // Starts the output over for a next broadcaster: the file header is due again and kept
-    // tags are dropped; the stream's configuration and parameter sets stay.
+    // Starts the output over for a next broadcaster: the file header is due again, kept tags
+    // are dropped and times start from 0 again; the stream's configuration and parameter
+    // sets stay.
     void restartOutput();
+
+    // The stream carries sound from now on (header flag, metadata, timed tags), described by
+    // this AudioSpecificConfig; false, and nothing changes, when it cannot be read. Before the
+    // file header goes out.
+    bool setAudio(const std::uint8_t *config, int length);
+    bool hasAudio() const { return audio_; }
 
     PacketKind classify(const streamreader::PacketHeader &header) const;
 
     // File header and its PreviousTagSize (13 bytes); only the first call gives them.
     // Like metaData(), it lives outside the output buffer, so a tag built before stays intact.
     Chunk fileHeader();
-    // The onMetaData tag with its PreviousTagSize (113 bytes).
+    // The onMetaData tag with its PreviousTagSize (113 bytes; 198 with sound).
     Chunk metaData() const;
     // The sequence header for a configuration packet; length -1 when the packet cannot be
     // split (the packet is then not taken as configuration).
     Chunk sequenceHeader(const std::uint8_t *packet, int length);
-    // The video tag for a frame payload shorter than the receive buffer.
-    Chunk videoTag(bool keyFrame, const std::uint8_t *payload, int length);
+    // The video tag for a frame payload shorter than the receive buffer; `ptsUs` is its
+    // presentation time, used with sound only.
+    Chunk videoTag(bool keyFrame, const std::uint8_t *payload, int length, std::uint64_t ptsUs = 0);
+    // With sound: the AAC sequence header, and one AAC frame (shorter than the receive buffer).
+    Chunk audioConfig();
+    Chunk audioFrame(const std::uint8_t *frame, int length, std::uint64_t ptsUs);
     // The end-of-sequence tag with its PreviousTagSize (20 bytes).
     Chunk endTag();
 
@@ -73,10 +87,20 @@ public:
 private:
     Chunk finish(int tagLength);
 
-    static constexpr int kFileHeaderChunk = flv::kFileHeaderSize + flv::kPreviousTagSize;
-    static constexpr int kMetaDataChunk = flv::kTagHeaderSize + flv::kMetaDataSize + flv::kPreviousTagSize;
+    void buildStart();
 
-    std::uint8_t start_[kFileHeaderChunk + kMetaDataChunk];
+    static constexpr int kFileHeaderChunk = flv::kFileHeaderSize + flv::kPreviousTagSize;
+    static constexpr int kMostMetaDataChunk =
+        flv::kTagHeaderSize + flv::kMetaDataWithAudioSize + flv::kPreviousTagSize;
+    static constexpr int kMaxAudioConfig = 64;
+
+    std::uint8_t start_[kFileHeaderChunk + kMostMetaDataChunk];
+    int metaDataChunk_ = 0;
+    bool audio_ = false;
+    flv::AudioFormat audioFormat_;
+    std::uint8_t audioConfig_[kMaxAudioConfig];
+    int audioConfigLength_ = 0;
+    FlvClock clock_;
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<flv::ParameterSets> store_;
     int built_ = 0; // end of the chunk built last

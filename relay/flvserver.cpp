@@ -33,6 +33,9 @@ constexpr qint64 kPauseMs = 200;
 // A phone sends frames at least every 100 ms (its encoder repeats a still picture); one silent
 // this long while no broadcaster is connected has stopped, and the stream ends.
 constexpr qint64 kSilentPhoneMs = 5000;
+// An AAC frame is a few hundred bytes; a packet of sound larger than this breaks the framing.
+constexpr int kLargestSoundPacket = 64 * 1024;
+constexpr std::size_t kSoundBuffer = std::size_t(streamreader::kPacketHeaderSize) + kLargestSoundPacket;
 
 int remainingMs(const QElapsedTimer &timer, int limitMs)
 {
@@ -107,12 +110,19 @@ bool FLVServer::waitForConnected(QTcpSocket &socket, int limitMs)
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &control)
+// With sound the capture server takes three connections, in the order video, audio, control.
+bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
+                              std::unique_ptr<QTcpSocket> &control)
 {
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
         video = std::make_unique<QTcpSocket>();
         video->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
         const bool videoUp = waitForConnected(*video, kConnectWaitMs);
+        if (audio_) {
+            audio = std::make_unique<QTcpSocket>();
+            audio->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
+            waitForConnected(*audio, kConnectWaitMs);
+        }
         control = std::make_unique<QTcpSocket>();
         control->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
         const bool controlUp = waitForConnected(*control, kConnectWaitMs);
@@ -128,6 +138,7 @@ bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_pt
             qDebug() << serial_ << "Device connection closed without data";
         }
         video.reset();
+        audio.reset();
         control.reset();
         if (!pause(kRetryPauseMs))
             return false;
@@ -176,6 +187,47 @@ struct FLVServer::Viewer
     QElapsedTimer sinceProgress;
     std::uint64_t sentBefore = 0;
 };
+
+// The start of the audio connection: the codec id, then for AAC its configuration packet,
+// which the muxer needs before the file header goes out. False when there is no sound to
+// carry; `failed` when the capture server reports an error (the stream must end).
+bool FLVServer::readSoundStart(QTcpSocket &audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed)
+{
+    constexpr std::uint32_t kCodecAac = 0x00616163; // "aac"
+    constexpr std::uint32_t kCannotCapture = 0;
+    failed = false;
+    std::uint8_t id[4];
+    if (audio.state() != QAbstractSocket::ConnectedState || waitForBytes(audio, 4, kDeviceHeaderWaitMs) != Wait::Ready
+        || audio.read(reinterpret_cast<char *>(id), 4) != 4) {
+        qDebug() << serial_ << "FLVServer no audio codec from the phone";
+        return false;
+    }
+    const std::uint32_t codec = streamreader::readUint32BE(id);
+    if (codec != kCodecAac) {
+        failed = codec != kCannotCapture;
+        qDebug() << serial_ << (failed ? "FLVServer the phone's sound capture failed, codec id" : "FLVServer the phone cannot send its sound, codec id")
+                 << codec;
+        return false;
+    }
+    std::uint8_t head[streamreader::kPacketHeaderSize];
+    if (waitForBytes(audio, streamreader::kPacketHeaderSize, kDeviceHeaderWaitMs) != Wait::Ready
+        || audio.read(reinterpret_cast<char *>(head), sizeof head) != qint64(sizeof head)) {
+        qDebug() << serial_ << "FLVServer no audio configuration from the phone";
+        return false;
+    }
+    const streamreader::PacketHeader header = streamreader::parsePacketHeader(head);
+    QByteArray config;
+    if (header.configFlag() && header.size > 0 && header.size <= 64
+        && waitForBytes(audio, header.size, kPayloadWaitMs) == Wait::Ready)
+        config = audio.read(header.size);
+    if (config.size() != header.size
+        || !muxer->setAudio(reinterpret_cast<const std::uint8_t *>(config.constData()), config.size())) {
+        qDebug() << serial_ << "FLVServer unusable audio configuration" << config.toHex();
+        return false;
+    }
+    qDebug() << serial_ << "FLVServer carries the phone's sound, configuration" << config.toHex();
+    return true;
+}
 
 namespace {
 
@@ -248,6 +300,9 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
             const bool sent = offer(broadcaster, tag);
             qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << (sent ? tag.length : 0);
         }
+        // The sound's sequence header follows the stream's first headers.
+        if (fileHeader.length > 0)
+            offer(broadcaster, muxer.audioConfig());
         if (fileHeader.length > 0 && !broadcaster.gone())
             report(StreamRunning);
         return !broadcaster.gone();
@@ -272,7 +327,7 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
                 return false;
             held.clear();
         }
-        const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, size);
+        const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, size, header.pts());
         // A frame that is already here whole goes out together with this one. Kept tags
         // always leave: with the next tag, before a dropped frame, or with the end tag.
         if (frameBuffered(video, muxer) && muxer.keep())
@@ -281,6 +336,17 @@ bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std
     }
     }
     return true;
+}
+
+// One packet of sound: it goes out as a tag, in arrival order, when the broadcaster has the
+// stream's headers and takes frames (sound is dropped with the picture in a gap, and comes
+// back with the key frame that ends it); false once the broadcaster has gone.
+bool FLVServer::handleSound(const streamreader::PacketHeader &header, const std::uint8_t *payload, Viewer *viewer,
+                            FlvMuxer &muxer)
+{
+    if (!viewer || header.configFlag() || !muxer.headerSent() || viewer->gate.dropping())
+        return true;
+    return offer(viewer->link, muxer.takeKept()) && offer(viewer->link, muxer.audioFrame(payload, header.size, header.pts()));
 }
 
 void FLVServer::askForKeyFrame(qintptr control)
@@ -326,7 +392,8 @@ bool FLVServer::greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::ui
     offer(broadcaster, fileHeader);
     offer(broadcaster, muxer.metaData());
     const FlvMuxer::Chunk tag = muxer.sequenceHeader(latestConfig.data(), int(latestConfig.size()));
-    const bool sent = offer(broadcaster, tag);
+    bool sent = offer(broadcaster, tag);
+    sent = offer(broadcaster, muxer.audioConfig()) && sent;
     qDebug() << serial_ << "FLVServer send flv headers to the next broadcaster" << sent;
     viewer.gate.awaitKeyFrame();
     askForKeyFrame(control);
@@ -340,9 +407,10 @@ bool FLVServer::greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::ui
 // is awaited on the listen port while the phone is read on. Ends on a stop request, or when
 // the phone side fails (code 4): closes, breaks its stream, or stays silent while no
 // broadcaster is connected.
-void FLVServer::stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<Viewer> &viewer, qintptr control,
-                       FlvMuxer &muxer)
+void FLVServer::stream(StreamSocket &video, StreamSocket *audio, QTcpServer &server, std::unique_ptr<Viewer> &viewer,
+                       qintptr control, FlvMuxer &muxer)
 {
+    bool soundOpen = audio != nullptr;
     std::vector<std::uint8_t> latestConfig;
     PacketState packet;
     bool phoneClosed = false;
@@ -400,6 +468,22 @@ void FLVServer::stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<
             if (!handlePacket(packet.header, payload, video, viewer.get(), muxer, latestConfig))
                 leave();
         }
+        // Every packet of sound that has arrived whole. Sound that breaks its framing is
+        // given up; the picture goes on.
+        while (soundOpen && audio->buffered() >= std::size_t(streamreader::kPacketHeaderSize)) {
+            const streamreader::PacketHeader sound = streamreader::parsePacketHeader(audio->data());
+            if (sound.size < 1 || sound.size > kLargestSoundPacket) {
+                qDebug() << serial_ << "FLVServer bad audio packet, sound given up" << sound.size;
+                soundOpen = false;
+                break;
+            }
+            if (audio->buffered() < std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size))
+                break;
+            const std::uint8_t *payload = audio->data() + streamreader::kPacketHeaderSize;
+            audio->consume(std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size));
+            if (!handleSound(sound, payload, viewer.get(), muxer))
+                leave();
+        }
         if (phoneClosed || (packet.haveHeader && packet.payloadDeadline.hasExpired())) {
             readFailed(-1);
             return;
@@ -442,29 +526,50 @@ void FLVServer::stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<
                                  : packet.skipLeft > 0 ? std::size_t(1)
                                                        : std::size_t(packet.header.size);
         if (readPhone) {
+            bool soundCame = false;
+            if (soundOpen) {
+                const std::size_t buffered = audio->buffered();
+                const std::size_t soundNeed =
+                    buffered < std::size_t(streamreader::kPacketHeaderSize)
+                        ? std::size_t(streamreader::kPacketHeaderSize)
+                        : std::size_t(streamreader::kPacketHeaderSize)
+                              + std::size_t(std::max(0, streamreader::parsePacketHeader(audio->data()).size));
+                const StreamSocket::Status sound = audio->receive(std::min(soundNeed, kSoundBuffer));
+                soundCame = sound == StreamSocket::Status::Done;
+                if (sound == StreamSocket::Status::Closed) {
+                    qDebug() << serial_ << "FLVServer the phone closed its audio connection";
+                    soundOpen = false;
+                }
+            }
             const StreamSocket::Status status = video.receive(need);
             // Packets already here still go out before a failure is reported.
             phoneClosed = status == StreamSocket::Status::Closed;
             if (status == StreamSocket::Status::Done)
                 phoneQuiet.restart();
-            if (status != StreamSocket::Status::Later)
+            if (status != StreamSocket::Status::Later || soundCame)
                 continue;
         }
 
-        // The phone, and the broadcaster or the listen port for the next one.
-        platform::SocketWait waits[2];
+        // The phone (picture and sound), and the broadcaster or the listen port for the next one.
+        platform::SocketWait waits[3];
         waits[0].fd = video.descriptor();
         waits[0].read = readPhone;
         int count = 1;
+        if (soundOpen) {
+            waits[count].fd = audio->descriptor();
+            waits[count].read = readPhone;
+            ++count;
+        }
+        const int peer = count;
         if (viewer) {
-            waits[1].fd = viewer->link.descriptor();
-            waits[1].read = true;
-            waits[1].write = viewer->link.queued() > 0;
-            count = 2;
+            waits[peer].fd = viewer->link.descriptor();
+            waits[peer].read = true;
+            waits[peer].write = viewer->link.queued() > 0;
+            ++count;
         } else if (server.isListening()) {
-            waits[1].fd = server.socketDescriptor();
-            waits[1].read = true;
-            count = 2;
+            waits[peer].fd = server.socketDescriptor();
+            waits[peer].read = true;
+            ++count;
         }
         qint64 slice = kSliceMs;
         if (packet.haveHeader)
@@ -474,11 +579,11 @@ void FLVServer::stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<
             return;
         }
         // What the phone sent is read at the top of the next round.
-        if (count < 2 || (!waits[1].readable && !waits[1].writable))
+        if (count == peer || (!waits[peer].readable && !waits[peer].writable))
             continue;
         if (viewer) {
             BroadcasterLink &broadcaster = viewer->link;
-            if ((waits[1].readable && !broadcaster.readInput()) || (waits[1].writable && !broadcaster.flush()))
+            if ((waits[peer].readable && !broadcaster.readInput()) || (waits[peer].writable && !broadcaster.flush()))
                 leave();
             continue;
         }
@@ -540,8 +645,9 @@ void FLVServer::run()
     auto viewer = std::make_unique<Viewer>(std::unique_ptr<QTcpSocket>(first), queueLimit_);
 
     std::unique_ptr<QTcpSocket> video;
+    std::unique_ptr<QTcpSocket> audio;
     std::unique_ptr<QTcpSocket> control;
-    const bool connected = connectDevice(video, control);
+    const bool connected = connectDevice(video, audio, control);
     report(connected ? DeviceConnected : DeviceConnectFailed);
     qDebug() << serial_ << (connected ? "FLVServer connect device success" : "FLVServer connect device fail");
     if (!connected)
@@ -565,14 +671,31 @@ void FLVServer::run()
     qDebug() << serial_ << "dump size  " << QSize(width, height);
     auto muxer = std::make_unique<FlvMuxer>();
     report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
+    bool sound = false;
+    if (haveInfo && audio) {
+        bool soundFailed = false;
+        sound = readSoundStart(*audio, muxer, soundFailed);
+        if (soundFailed) {
+            report(AudioFailed);
+            qDebug() << serial_ << "FLVServer stream loop out";
+            report(StreamEnded);
+            return;
+        }
+        if (!sound)
+            report(AudioUnavailable);
+    }
     qDebug() << serial_ << "FLVServer stream loop...";
     // From here on the connections are used through their descriptors only; what Qt has
     // already read from the phone is handed over first.
     StreamSocket videoStream(video->socketDescriptor(), streamreader::kReceiveBufferSize,
                              video->read(video->bytesAvailable()));
+    std::unique_ptr<StreamSocket> soundStream;
+    if (sound)
+        soundStream = std::make_unique<StreamSocket>(audio->socketDescriptor(), kSoundBuffer,
+                                                     audio->read(audio->bytesAvailable()));
     const qintptr controlFd = control->state() == QAbstractSocket::ConnectedState ? control->socketDescriptor() : -1;
     if (haveInfo)
-        stream(videoStream, server, viewer, controlFd, *muxer);
+        stream(videoStream, soundStream.get(), server, viewer, controlFd, *muxer);
     if (viewer)
         finish(*viewer, *muxer);
     viewer.reset();

@@ -47,6 +47,12 @@ public:
         BroadcasterLeft = 8,
         // A next broadcaster has connected; StreamRunning follows once its headers are out.
         BroadcasterConnected = 9,
+        // Sound was asked for, but this phone cannot send its sound (Android 10 or older, or
+        // capture refused); the stream goes on with the picture only.
+        AudioUnavailable = 10,
+        // Sound was asked for and the capture server reports a configuration error; the
+        // stream ends (StreamEnded follows).
+        AudioFailed = 11,
     };
 
     FLVServer(const QString &serial, int devicePort, int listenPort, QObject *parent = nullptr);
@@ -57,6 +63,9 @@ public:
     // Most bytes queued for a broadcaster that does not keep up; past it frames are dropped
     // until it reads again. Set before start().
     void setQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
+    // Asks the capture server for the phone's sound too (it was started with audio=true
+    // audio_codec=aac), carried in the same FLV. Set before start().
+    void setAudio(bool audio) { audio_ = audio; }
 
     static constexpr std::size_t kDefaultQueueLimit = 64 * 1024 * 1024;
 
@@ -74,7 +83,9 @@ private:
     void report(int code);
     QTcpSocket *waitForBroadcaster(QTcpServer &server);
     bool waitForConnected(QTcpSocket &socket, int limitMs);
-    bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &control);
+    bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
+                       std::unique_ptr<QTcpSocket> &control);
+    bool readSoundStart(QTcpSocket &audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed);
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
@@ -85,8 +96,10 @@ private:
     bool listenAgain(QTcpServer &server);
     std::unique_ptr<Viewer> acceptNext(QTcpServer &server);
     bool greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::uint8_t> &latestConfig, qintptr control);
-    void stream(StreamSocket &video, QTcpServer &server, std::unique_ptr<Viewer> &viewer, qintptr control,
-                FlvMuxer &muxer);
+    void stream(StreamSocket &video, StreamSocket *audio, QTcpServer &server, std::unique_ptr<Viewer> &viewer,
+                qintptr control, FlvMuxer &muxer);
+    bool handleSound(const streamreader::PacketHeader &header, const std::uint8_t *payload, Viewer *viewer,
+                     FlvMuxer &muxer);
     void finish(Viewer &viewer, FlvMuxer &muxer);
 
     const int devicePort_;
@@ -94,4 +107,5 @@ private:
     const QString serial_;
     std::atomic<bool> stop_{false};
     std::size_t queueLimit_ = kDefaultQueueLimit;
+    bool audio_ = false;
 };

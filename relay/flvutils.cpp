@@ -22,11 +22,12 @@ FlvUtils::~FlvUtils()
         delete relay;
 }
 
-bool FlvUtils::flvServerStart(const QString &serial, int fport, int lport)
+bool FlvUtils::flvServerStart(const QString &serial, int fport, int lport, bool audio)
 {
     qDebug().nospace() << "Start FLV Server, " << serial << " lport:" << lport << " flv server port:" << fport;
     auto *relay = new FLVServer(serial, lport, fport, this);
     relay->setQueueLimit(queueLimit_);
+    relay->setAudio(audio);
     qDebug() << "Start FLV Server Success";
     connect(
         relay, &FLVServer::stateChange, this,

@@ -28,8 +28,10 @@ public:
     explicit FlvUtils(QObject *parent = nullptr);
     ~FlvUtils() override;
 
-    // `fport`: the listen port the broadcaster connects to; `lport`: the phone's forwarded port.
-    Q_INVOKABLE bool flvServerStart(const QString &serial, int fport, int lport);
+    // `fport`: the listen port the broadcaster connects to; `lport`: the phone's forwarded port;
+    // `audio`: the capture server was started with sound (audio=true audio_codec=aac), which
+    // then goes into the same FLV.
+    Q_INVOKABLE bool flvServerStart(const QString &serial, int fport, int lport, bool audio = false);
     Q_INVOKABLE void flvServerStop(const QString &serial);
     Q_INVOKABLE QString getVersion() const;
     Q_INVOKABLE void copy2ClipBoard(const QString &str);

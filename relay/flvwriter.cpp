@@ -160,24 +160,51 @@ int writeUint32BE(std::uint8_t *dst, std::uint32_t value)
     return 4;
 }
 
-int writeFlvHeader(std::uint8_t *buf)
+bool parseAudioSpecificConfig(const std::uint8_t *config, int length, AudioFormat &format)
+{
+    static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                 22050, 16000, 12000, 11025, 8000,  7350};
+    if (length < 2)
+        return false;
+    // 5 bits object type, 4 bits rate index, 4 bits channel configuration.
+    const int rateIndex = ((config[0] & 0x07) << 1) | (config[1] >> 7);
+    const int channelConfig = (config[1] >> 3) & 0x0F;
+    if (rateIndex >= int(sizeof kRates / sizeof kRates[0]) || channelConfig == 0 || channelConfig > 7)
+        return false;
+    format.sampleRate = kRates[rateIndex];
+    format.channels = channelConfig == 7 ? 8 : channelConfig;
+    return true;
+}
+
+int writeFlvHeader(std::uint8_t *buf, bool audio)
 {
     static const std::uint8_t header[kFileHeaderSize] = {'F', 'L', 'V', 0x01, 0x01, 0x00, 0x00, 0x00, 0x09};
     std::memcpy(buf, header, sizeof header);
+    if (audio)
+        buf[4] = 0x05; // video and audio present
     return kFileHeaderSize;
 }
 
-int writeMetaData(std::uint8_t *body, double width, double height, double videodatarate, double framerate)
+int writeMetaData(std::uint8_t *body, double width, double height, double videodatarate, double framerate,
+                  const AudioFormat *audio)
 {
     std::uint8_t *p = body;
     *p++ = 0x02; // string marker
     p = putAmfKey(p, "onMetaData");
     *p++ = 0x08; // ECMA array marker
-    p += writeUint32BE(p, 4);
+    p += writeUint32BE(p, audio ? 8 : 4);
     p = putAmfNumber(p, "width", width);
     p = putAmfNumber(p, "height", height);
     p = putAmfNumber(p, "videodatarate", videodatarate);
     p = putAmfNumber(p, "framerate", framerate);
+    if (audio) {
+        p = putAmfNumber(p, "audiocodecid", 10);
+        p = putAmfNumber(p, "audiosamplerate", audio->sampleRate);
+        p = putAmfNumber(p, "audiosamplesize", 16);
+        p = putAmfKey(p, "stereo");
+        *p++ = 0x01; // boolean marker
+        *p++ = audio->channels == 2 ? 1 : 0;
+    }
     p = put24(p, 0x000009); // object end
     return int(p - body);
 }
@@ -260,6 +287,33 @@ int writeEndTag(std::uint8_t *buf, std::uint32_t timestamp)
     static const std::uint8_t body[5] = {0x27, 0x02, 0x00, 0x00, 0x00};
     std::memcpy(buf + kTagHeaderSize, body, sizeof body);
     return kEndTagSize;
+}
+
+namespace {
+
+// SoundFormat 10 (AAC); the rate, size and type bits are fixed for AAC: 44 kHz, 16 bit, stereo.
+constexpr std::uint8_t kAacFlags = 0xAF;
+
+int writeAacTag(std::uint8_t *buf, std::uint8_t packetType, const std::uint8_t *data, int length,
+                std::uint32_t timestamp)
+{
+    writeTagHeader(buf, AudioTag, std::uint32_t(kAacTagHeaderSize + length), timestamp);
+    buf[kTagHeaderSize] = kAacFlags;
+    buf[kTagHeaderSize + 1] = packetType;
+    std::memcpy(buf + kTagHeaderSize + kAacTagHeaderSize, data, std::size_t(length));
+    return kTagHeaderSize + kAacTagHeaderSize + length;
+}
+
+} // namespace
+
+int writeAacConfig(std::uint8_t *buf, const std::uint8_t *config, int length, std::uint32_t timestamp)
+{
+    return writeAacTag(buf, 0, config, length, timestamp);
+}
+
+int writeAacFrame(std::uint8_t *buf, const std::uint8_t *frame, int length, std::uint32_t timestamp)
+{
+    return writeAacTag(buf, 1, frame, length, timestamp);
 }
 
 } // namespace flv

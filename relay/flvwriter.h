@@ -1,7 +1,8 @@
 #pragma once
-// FLV tags for an H.264-only stream, built into a caller's buffer. Every writer returns the
-// number of bytes it wrote; the caller appends the 4-byte PreviousTagSize. The writers do not
-// check room: maxVideoTagSize() tells the caller how much a video tag may need.
+// FLV tags for an H.264 stream, with or without AAC sound, built into a caller's buffer. Every
+// writer returns the number of bytes it wrote; the caller appends the 4-byte PreviousTagSize.
+// The writers do not check room: maxVideoTagSize() tells the caller how much a video tag may
+// need.
 // Pure functions; the parameter-set store belongs to one stream and one thread.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,9 @@ constexpr int kFileHeaderSize = 9;
 constexpr int kTagHeaderSize = 11;
 constexpr int kPreviousTagSize = 4;
 constexpr int kMetaDataSize = 98;
+constexpr int kMetaDataWithAudioSize = 183;
+// An AAC tag's body begins with these two bytes, then the AudioSpecificConfig or the frame.
+constexpr int kAacTagHeaderSize = 2;
 constexpr int kEndTagSize = 16;
 constexpr int kMaxParameterSetSize = 1024;
 
@@ -27,9 +31,24 @@ struct ParameterSets
     bool prepend = false;
 };
 
+// What the metadata says about the sound, as an AudioSpecificConfig gives it.
+struct AudioFormat
+{
+    int sampleRate = 0; // Hz
+    int channels = 0;
+};
+
+// Rate and channels from an AudioSpecificConfig; false when it is shorter than 2 bytes, gives
+// the rate explicitly (index 15) or by an unknown index, or has no channel configuration.
+bool parseAudioSpecificConfig(const std::uint8_t *config, int length, AudioFormat &format);
+
 int writeUint32BE(std::uint8_t *dst, std::uint32_t value);
-int writeFlvHeader(std::uint8_t *buf);
-int writeMetaData(std::uint8_t *body, double width, double height, double videodatarate, double framerate);
+// The file header; with `audio` its flags say that sound is present too.
+int writeFlvHeader(std::uint8_t *buf, bool audio = false);
+// The onMetaData body; with `audio` it also names the sound: audiocodecid 10 (AAC),
+// audiosamplerate, audiosamplesize 16 and stereo (kMetaDataWithAudioSize bytes).
+int writeMetaData(std::uint8_t *body, double width, double height, double videodatarate, double framerate,
+                  const AudioFormat *audio = nullptr);
 int writeScriptTag(std::uint8_t *buf, const std::uint8_t *body, int bodyLength, std::uint32_t timestamp);
 
 // The AVC sequence header from a configuration packet (start code, SPS, start code, PPS, with
@@ -47,6 +66,11 @@ int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, con
                   ParameterSets &store);
 
 int writeEndTag(std::uint8_t *buf, std::uint32_t timestamp);
+
+// The AAC sequence header (AACPacketType 0) carrying the AudioSpecificConfig.
+int writeAacConfig(std::uint8_t *buf, const std::uint8_t *config, int length, std::uint32_t timestamp);
+// One raw AAC frame (AACPacketType 1).
+int writeAacFrame(std::uint8_t *buf, const std::uint8_t *frame, int length, std::uint32_t timestamp);
 
 // The most bytes writeVideoTag and the PreviousTagSize after it can take for a payload of
 // `length` bytes: 3-byte start codes grow by one byte each, at most one per 4 payload bytes.

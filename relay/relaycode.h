@@ -21,6 +21,8 @@ public:
         STREAM_ENDED = FLVServer::StreamEnded,
         BROADCASTER_LEFT = FLVServer::BroadcasterLeft,
         BROADCASTER_CONNECTED = FLVServer::BroadcasterConnected,
+        AUDIO_UNAVAILABLE = FLVServer::AudioUnavailable,
+        AUDIO_FAILED = FLVServer::AudioFailed,
         FLV_SERVER_STARTED = FlvUtils::FLV_SERVER_STARTED,
     };
     Q_ENUM(Code)

@@ -35,6 +35,8 @@ struct PacketHeader
 
     bool configFlag() const { return (ptsAndFlags >> 63) & 1; }
     bool keyFrame() const { return (ptsAndFlags >> 62) & 1; }
+    // Presentation time in microseconds (bits 61 to 0).
+    std::uint64_t pts() const { return ptsAndFlags & ((std::uint64_t(1) << 62) - 1); }
 };
 
 // Decodes the 12-byte packet header at `data`.

@@ -21,6 +21,8 @@ private slots:
     void failingRunReportsCodeThree();
     void busyRunKeepsItsIdentity_data();
     void busyRunKeepsItsIdentity();
+    void serverCommandLine_data();
+    void serverCommandLine();
 
 private:
     QByteArray m_serverPort;
@@ -180,6 +182,41 @@ void TestAdbQueue::busyRunKeepsItsIdentity()
     QVERIFY(!adb.doTask());
     QCOMPARE(owner.results.size(), 1);
     QCOMPARE(owner.codes, (QList<int>{AdbProcess::ADB_EXEC_STARTED, AdbProcess::ADB_EXEC_FAILED}));
+}
+
+
+void TestAdbQueue::serverCommandLine_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("picture only") << false
+                                  << QStringList{"tunnel_forward=true", "audio=false", "scid=00001234"};
+    QTest::newRow("with the phone's sound")
+        << true << QStringList{"tunnel_forward=true", "audio=true", "audio_codec=aac", "scid=00001234"};
+}
+
+// The capture server's command line, as the run reports it (the adb server refuses at once).
+void TestAdbQueue::serverCommandLine()
+{
+    QFETCH(bool, audio);
+    QFETCH(QStringList, tail);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket *client = server.nextPendingConnection();
+        client->write("FAIL0004gone");
+        client->flush();
+    });
+    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
+    AdbProcess adb;
+    QueueOwner owner(&adb);
+    adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234", 60, audio);
+    QVERIFY(owner.waitForResults(1, 10000));
+    qunsetenv("ANDROID_ADB_SERVER_PORT");
+    const QStringList args = owner.results[0].args;
+    QCOMPARE(args.mid(0, 6), (QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo.jar", "app_process", "/",
+                                          "com.genymobile.scrcpy.Server", "3.0.2"}));
+    QCOMPARE(args.mid(args.size() - tail.size()), tail);
 }
 
 QTEST_GUILESS_MAIN(TestAdbQueue)

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -124,6 +125,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(CaptureFault)
+Q_DECLARE_METATYPE(AudioAnswer)
 
 class TestCaptureServer : public QObject
 {
@@ -309,6 +311,80 @@ private slots:
         third.connectToHost(QHostAddress::LocalHost, server->port());
         QTRY_COMPARE_WITH_TIMEOUT(third.state(), QAbstractSocket::UnconnectedState, 5000);
         QVERIFY(!client.closedByServer());
+    }
+
+    void splitsAdts()
+    {
+        QString error;
+        const AacClip clip = AdtsSplitter::split(testenv::readFile(testenv::buildDir() + "/clips/tone.aac"), &error);
+        QVERIFY2(!clip.frames.isEmpty(), qPrintable(error));
+        // AAC-LC (2), 48000 Hz (index 3), 2 channels: 00010 0011 0010 000.
+        QCOMPARE(clip.config, QByteArray::fromHex("1190"));
+        QCOMPARE(clip.sampleRate, 48000);
+        QCOMPARE(clip.channels, 2);
+        // 4 s of sound and the encoder's priming frame, at most one more for the tail.
+        QVERIFY(clip.frames.size() >= 188 && clip.frames.size() <= 190);
+        QVERIFY(AdtsSplitter::split(QByteArray("not adts at all"), &error).frames.isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // With audio=true the connections come in the order video, audio, control; the audio
+    // connection begins with the codec id, then (when the phone captures) the configuration
+    // packet and the frames, paced in real time, their times on the video's clock.
+    void sendsSoundOnItsConnection_data()
+    {
+        QTest::addColumn<AudioAnswer>("answer");
+        QTest::addColumn<quint32>("codecId");
+        QTest::newRow("sound") << AudioAnswer::Aac << 0x00616163u;
+        QTest::newRow("phone cannot capture") << AudioAnswer::Unsupported << 0u;
+        QTest::newRow("configuration error") << AudioAnswer::Error << 1u;
+    }
+    void sendsSoundOnItsConnection()
+    {
+        QFETCH(AudioAnswer, answer);
+        QFETCH(quint32, codecId);
+        const AacClip sound = AdtsSplitter::split(testenv::readFile(testenv::buildDir() + "/clips/tone.aac"));
+        CaptureServerOptions options;
+        options.audio = answer;
+        options.loops = 100;
+        auto server = start(QStringLiteral("single"), options);
+        QVERIFY(server);
+        server->setAudioClip(sound);
+        Client client(server->port());
+        QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 1, 5000);
+        QTcpSocket audio;
+        QByteArray heard;
+        QObject::connect(&audio, &QTcpSocket::readyRead, [&] { heard += audio.readAll(); });
+        audio.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(audio.waitForConnected(5000));
+        client.openControl(server->port());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(parseWire(client.received).packets.size() > 30, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.size() >= 4, 5000);
+        QCOMPARE(qFromBigEndian<quint32>(heard.constData()), codecId);
+        if (answer != AudioAnswer::Aac) {
+            // Half a second of video has gone out: sound would have come with it.
+            QCOMPARE(heard.size(), 4);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 1000, 5000);
+        const qint64 elapsedUs = clock.elapsed() * 1000;
+        // The packets share the video's header: configuration first, then frames.
+        const Wire wire = parseWire(QByteArray(77, '\0') + heard.mid(4));
+        QVERIFY(wire.packets.size() > 2);
+        QVERIFY(wire.packets.first().config);
+        QCOMPARE(wire.packets.first().payload, sound.config);
+        for (int i = 1; i < wire.packets.size(); ++i) {
+            const WirePacket &packet = wire.packets[i];
+            QVERIFY(!packet.config);
+            QCOMPARE(packet.pts, qint64(i - 1) * 1024 * 1000000 / 48000);
+            QCOMPARE(packet.payload, sound.frames.at((i - 1) % sound.frames.size()));
+        }
+        // Real-time pace: never ahead of the clock, and not far behind it.
+        const qint64 lastPts = wire.packets.last().pts;
+        QVERIFY2(lastPts <= elapsedUs + 50000, qPrintable(QString::number(lastPts)));
+        QVERIFY2(lastPts >= 500000, qPrintable(QString::number(lastPts)));
     }
 
     void commandSendsTheWholeClipBeforeItEnds()

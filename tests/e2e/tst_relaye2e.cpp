@@ -3,6 +3,7 @@
 // and the state codes must tell what happened.
 #include "relaystream.h"
 #include "slowreader.h"
+#include "soundcheck.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -342,17 +344,125 @@ private slots:
         QVERIFY(!testenv::tcpListening(listenPort));
     }
 
+    // The relay started with sound, against the simulator with sound: the codec id's three
+    // outcomes, and what the broadcaster gets (by ffmpeg): picture and sound without errors,
+    // the clip's AAC, tone and timing, flashes and beeps together.
+    void sound_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QVector<int>>("codes");
+        QTest::addColumn<QString>("check"); // tone, sync, video (no sound), none (no bytes)
+        QTest::addColumn<bool>("reconnect"); // a first broadcaster leaves once the stream runs
+
+        const QString clips = testenv::buildDir() + "/clips/";
+        QTest::newRow("sound: the tone")
+            << QStringList{"--clip", clips + "single.h264", "--audio", clips + "tone.aac", "--loop", "2"}
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "tone" << false;
+        // The next broadcaster gets the sound's sequence header too, and times from 0.
+        QTest::newRow("sound: a next broadcaster")
+            << QStringList{"--clip", clips + "single.h264", "--audio", clips + "tone.aac", "--loop", "3"}
+            << QVector<int>{20, 0, 2, 6, 8, 9, 6, 4, 7} << "tone" << true;
+        QTest::newRow("sound: flash and beep together")
+            << QStringList{"--clip", clips + "sync.h264", "--audio", clips + "sync.aac"}
+            << QVector<int>{20, 0, 2, 6, 4, 7} << "sync" << false;
+        QTest::newRow("phone cannot send its sound: picture only")
+            << QStringList{"--clip", clips + "single.h264", "--audio-answer", "none"}
+            << QVector<int>{20, 0, 2, 10, 6, 4, 7} << "video" << false;
+        QTest::newRow("sound configuration error: the stream ends")
+            << QStringList{"--clip", clips + "single.h264", "--audio-answer", "error", "--loop", "100"}
+            << QVector<int>{20, 0, 2, 11, 7} << "none" << false;
+    }
+    void sound()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QVector<int>, codes);
+        QFETCH(QString, check);
+        QFETCH(bool, reconnect);
+
+        QProcess sim, relay;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments);
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"),
+                    {"--audio", "e2e-phone", QString::number(listenPort), QString::number(devicePort)});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        if (reconnect) {
+            QTcpSocket first;
+            QVERIFY(testenv::connectTo(first, listenPort));
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(6), 10000);
+            first.abort();
+            QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(8), 10000);
+        }
+        QTcpSocket broadcaster;
+        QByteArray received;
+        connect(&broadcaster, &QTcpSocket::readyRead, this, [&] { received += broadcaster.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, listenPort), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), codes);
+        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.state(), QAbstractSocket::UnconnectedState, 10000);
+        received += broadcaster.readAll();
+        if (check == QLatin1String("none")) {
+            QCOMPARE(received, QByteArray());
+            return;
+        }
+
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString flv = scratch.filePath("received.flv");
+        QFile file(flv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(received);
+        file.close();
+        const QByteArray errors = soundcheck::decodeErrors(flv);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        const QByteArray streams = soundcheck::streams(flv);
+        QVERIFY2(streams.contains("codec_name=h264|codec_type=video"), streams.constData());
+        if (check == QLatin1String("video")) {
+            QVERIFY2(!streams.contains("audio"), streams.constData());
+            // Video only, the stream is as it always was: a header without the audio flag.
+            QVERIFY(received.startsWith(QByteArray::fromHex("464c560101")));
+            return;
+        }
+        QVERIFY2(streams.contains("codec_name=aac|codec_type=audio|sample_rate=48000|channels=2"), streams.constData());
+        const double gap = soundcheck::largestGap(flv);
+        QVERIFY2(gap >= 0 && gap <= 0.020, qPrintable(QString::number(gap)));
+        if (check == QLatin1String("tone")) {
+            const double frequency = soundcheck::toneFrequency(flv);
+            QVERIFY2(std::abs(frequency - 1000) <= 10, qPrintable(QString::number(frequency)));
+            return;
+        }
+        const QVector<double> offsets = soundcheck::flashToBeep(flv, scratch.path());
+        QVERIFY2(offsets.size() >= 5, qPrintable(QString::number(offsets.size())));
+        for (const double offset : offsets)
+            QVERIFY2(std::abs(offset) <= 0.020, qPrintable(QStringLiteral("beep %1 s after its flash").arg(offset)));
+    }
+
     void pausingBroadcaster_data()
     {
         QTest::addColumn<int>("pauseMs");
         QTest::addColumn<int>("loops");        // of the 2 s clip, paced at 60 fps
         QTest::addColumn<QStringList>("limit"); // the relay's queue limit, when not its own
         QTest::addColumn<bool>("drops");
+        QTest::addColumn<bool>("sound"); // the phone's sound too: dropped and resumed with the frames
 
         // About 20 MB arrive while the broadcaster reads nothing: all of it waits in the relay.
-        QTest::newRow("10 s pause at 16 Mbit/s loses nothing") << 10000 << 6 << QStringList() << false;
+        QTest::newRow("10 s pause at 16 Mbit/s loses nothing") << 10000 << 6 << QStringList() << false << false;
         // Past the limit frames are dropped; the stream resumes at a key frame.
-        QTest::newRow("pause past the queue limit") << 5000 << 4 << QStringList{"--queue-limit", "2097152"} << true;
+        QTest::newRow("pause past the queue limit") << 5000 << 4 << QStringList{"--queue-limit", "2097152"} << true
+                                                    << false;
+        QTest::newRow("pause past the queue limit, with sound")
+            << 5000 << 4 << QStringList{"--queue-limit", "2097152", "--audio"} << true << true;
     }
     void pausingBroadcaster()
     {
@@ -360,6 +470,7 @@ private slots:
         QFETCH(int, loops);
         QFETCH(QStringList, limit);
         QFETCH(bool, drops);
+        QFETCH(bool, sound);
 
         QProcess sim, relay, ffmpeg;
         const auto cleanup = qScopeGuard([&] {
@@ -367,8 +478,10 @@ private slots:
             stopProcess(relay);
             stopProcess(sim);
         });
+        const QStringList soundArguments{"--audio", testenv::buildDir() + "/clips/tone.aac"};
         sim.start(tool("/tools/capturesim/tavimo-capturesim"),
-                  {"--clip", clipPath("busy"), "--loop", QString::number(loops)});
+                  QStringList{"--clip", clipPath("busy"), "--loop", QString::number(loops)}
+                      + (sound ? soundArguments : QStringList()));
         QVERIFY(sim.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
         const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
@@ -382,7 +495,11 @@ private slots:
 
         // ffmpeg decodes what the broadcaster receives as it comes in.
         SlowReader broadcaster;
-        ffmpeg.start(QStringLiteral("ffmpeg"), decodeArguments(QStringLiteral("pipe:0")));
+        QStringList decode = decodeArguments(QStringLiteral("pipe:0"));
+        if (sound) // the picture's frames are compared; the sound is checked below
+            decode = decode.mid(0, decode.indexOf("-fps_mode")) + QStringList{"-map", "0:v"}
+                     + decode.mid(decode.indexOf("-fps_mode"));
+        ffmpeg.start(QStringLiteral("ffmpeg"), decode);
         QVERIFY(ffmpeg.waitForStarted(5000));
         int passedOn = 0;
         const auto passOn = [&] {
@@ -432,6 +549,21 @@ private slots:
             QCOMPARE(index % 60, 0);
         }
         QCOMPARE(gaps, 1);
+        if (!sound)
+            return;
+        // The sound decodes too, and has one gap where the frames were dropped, after which
+        // it goes on.
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QFile file(scratch.filePath("received.flv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(broadcaster.received());
+        file.close();
+        const QByteArray errors = soundcheck::decodeErrors(file.fileName());
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QVERIFY(soundcheck::streams(file.fileName()).contains("codec_name=aac"));
+        const double gap = soundcheck::largestGap(file.fileName());
+        QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
     }
 };
 

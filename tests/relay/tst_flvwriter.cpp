@@ -44,6 +44,12 @@ private slots:
     void outputBufferHoldsWorstPayload();
     void keptTagsLeaveWithTheNext();
     void restartOutputForNextBroadcaster();
+    void audioSpecificConfig_data();
+    void audioSpecificConfig();
+    void tagsWithSound();
+    void clock_data();
+    void clock();
+    void timedStreamWithSound();
 };
 
 void TestFlvWriter::fixedTags()
@@ -282,6 +288,131 @@ void TestFlvWriter::restartOutputForNextBroadcaster()
     QVERIFY(!muxer.headerSent());
     QCOMPARE(muxer.fileHeader().length, 13);
     QVERIFY(muxer.configHandled());
+}
+
+void TestFlvWriter::audioSpecificConfig_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    // 5 bits object type, 4 bits rate index, 4 bits channel configuration.
+    QTest::newRow("AAC-LC 48000 Hz stereo") << hex("1190") << true << 48000 << 2;
+    QTest::newRow("AAC-LC 44100 Hz mono") << hex("1208") << true << 44100 << 1;
+    QTest::newRow("7.1 channels") << hex("11b8") << true << 48000 << 8;
+    QTest::newRow("too short") << hex("11") << false << 0 << 0;
+    QTest::newRow("explicit rate") << hex("1780") << false << 0 << 0;
+    QTest::newRow("no channel configuration") << hex("1180") << false << 0 << 0;
+}
+
+void TestFlvWriter::audioSpecificConfig()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, ok);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    flv::AudioFormat format;
+    QCOMPARE(flv::parseAudioSpecificConfig(u8(config), config.size(), format), ok);
+    QCOMPARE(format.sampleRate, rate);
+    QCOMPARE(format.channels, channels);
+}
+
+// With sound: the header's audio flag, the metadata naming AAC, its rate and channels, and
+// AAC tags (SoundFormat 10 with the flags AAC requires, then the AACPacketType).
+void TestFlvWriter::tagsWithSound()
+{
+    std::uint8_t buf[512];
+    QCOMPARE(bytes(buf, flv::writeFlvHeader(buf, true)), hex("464c5601050000000900000000").left(9));
+    const flv::AudioFormat format{48000, 2};
+    const QByteArray body = bytes(buf, flv::writeMetaData(buf, 1080, 1920, 12000000, 1, &format));
+    QCOMPARE(body.size(), flv::kMetaDataWithAudioSize);
+    QCOMPARE(body.mid(13, 5), hex("0800000008")); // eight entries
+    QVERIFY(body.contains(hex("000c") + "audiocodecid" + hex("00 4024000000000000")));
+    QVERIFY(body.contains(hex("000f") + "audiosamplerate" + hex("00 40e7700000000000")));
+    QVERIFY(body.contains(hex("000f") + "audiosamplesize" + hex("00 4030000000000000")));
+    QVERIFY(body.contains(hex("0006") + "stereo" + hex("0101")));
+    QVERIFY(body.endsWith(hex("000009")));
+
+    QCOMPARE(bytes(buf, flv::writeAacConfig(buf, u8(hex("1190")), 2, 0)), hex("08 000004 000000 00 000000 af00 1190"));
+    QCOMPARE(bytes(buf, flv::writeAacFrame(buf, u8(hex("212345")), 3, 0x01020304)),
+             hex("08 000005 020304 01 000000 af01 212345"));
+
+    // A muxer without sound stays as it was; one given a bad configuration too.
+    FlvMuxer muxer;
+    QVERIFY(!muxer.setAudio(u8(hex("1780")), 2));
+    QVERIFY(!muxer.hasAudio());
+    QCOMPARE(muxer.metaData().length, 113);
+    QVERIFY(muxer.setAudio(u8(hex("1190")), 2));
+    QCOMPARE(bytes(muxer.fileHeader()), hex("464c5601050000000900000000"));
+    QCOMPARE(muxer.metaData().length, 11 + flv::kMetaDataWithAudioSize + 4);
+    QCOMPARE(bytes(muxer.audioConfig()), hex("08 000004 000000 00 000000 af00 1190 0000000f"));
+}
+
+void TestFlvWriter::clock_data()
+{
+    QTest::addColumn<QVector<int>>("kinds");  // FlvClock::Kind of each packet
+    QTest::addColumn<QVector<qint64>>("pts"); // its presentation time, µs
+    QTest::addColumn<QVector<int>>("stamps"); // the tag times, ms
+
+    const int v = FlvClock::Video;
+    const int a = FlvClock::Audio;
+    QTest::newRow("from the first packet, one clock for both")
+        << QVector<int>{v, a, v, a, a} << QVector<qint64>{5000000, 5010000, 5016667, 5031333, 5052666}
+        << QVector<int>{0, 10, 16, 31, 52};
+    QTest::newRow("sound first") << QVector<int>{a, v, a} << QVector<qint64>{900000, 920000, 921333}
+                                 << QVector<int>{0, 20, 21};
+    // Sound that began before the first packet is placed at 0, not before it.
+    QTest::newRow("older than the origin") << QVector<int>{v, a, a} << QVector<qint64>{1000000, 990000, 1011000}
+                                           << QVector<int>{0, 0, 11};
+    QTest::newRow("never back within a kind, the other kind is free")
+        << QVector<int>{v, v, a, v} << QVector<qint64>{0, 50000, 20000, 40000} << QVector<int>{0, 50, 20, 50};
+    QTest::newRow("past 24 bits of milliseconds") << QVector<int>{v, v} << QVector<qint64>{0, 20000000000LL}
+                                                  << QVector<int>{0, 20000000};
+}
+
+void TestFlvWriter::clock()
+{
+    QFETCH(QVector<int>, kinds);
+    QFETCH(QVector<qint64>, pts);
+    QFETCH(QVector<int>, stamps);
+    FlvClock clock;
+    for (int i = 0; i < kinds.size(); ++i)
+        QCOMPARE(int(clock.stamp(FlvClock::Kind(kinds[i]), std::uint64_t(pts[i]))), stamps[i]);
+    // A next broadcaster: times from 0 again.
+    clock.restart();
+    QCOMPARE(int(clock.last(FlvClock::Video)), 0);
+    QCOMPARE(int(clock.stamp(FlvClock::Audio, std::uint64_t(pts.last()) + 7000)), 0);
+    QCOMPARE(int(clock.stamp(FlvClock::Video, std::uint64_t(pts.last()) + 40000)), 33);
+}
+
+// With sound every tag carries its time; a next broadcaster's stream starts at 0 again; the
+// video-only stream keeps time 0 on every tag.
+void TestFlvWriter::timedStreamWithSound()
+{
+    const QByteArray frame = hex("00000001 41 8888");
+    const QByteArray aac = hex("2110");
+    const auto timeOf = [](const FlvMuxer::Chunk &chunk) {
+        return (int(chunk.data[4]) << 16) | (int(chunk.data[5]) << 8) | int(chunk.data[6]) | (int(chunk.data[7]) << 24);
+    };
+    FlvMuxer plain;
+    QVERIFY(plain.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
+    QCOMPARE(timeOf(plain.videoTag(true, u8(frame), frame.size(), 123456789)), 0);
+    QCOMPARE(timeOf(plain.endTag()), 1);
+
+    FlvMuxer muxer;
+    QVERIFY(muxer.setAudio(u8(hex("1190")), 2));
+    QCOMPARE(timeOf(muxer.sequenceHeader(u8(kConfig), kConfig.size())), 0);
+    QCOMPARE(timeOf(muxer.audioConfig()), 0);
+    QCOMPARE(timeOf(muxer.videoTag(true, u8(frame), frame.size(), 2000000)), 0);
+    const FlvMuxer::Chunk sound = muxer.audioFrame(u8(aac), aac.size(), 2021333);
+    QCOMPARE(timeOf(sound), 21);
+    QCOMPARE(bytes(sound), hex("08 000004 000015 00 000000 af01 2110 0000000f"));
+    QCOMPARE(timeOf(muxer.videoTag(false, u8(frame), frame.size(), 2033333)), 33);
+    QCOMPARE(timeOf(muxer.endTag()), 33);
+    muxer.restartOutput();
+    QCOMPARE(timeOf(muxer.sequenceHeader(u8(kConfig), kConfig.size())), 0);
+    QCOMPARE(timeOf(muxer.videoTag(true, u8(frame), frame.size(), 9000000)), 0);
+    QCOMPARE(timeOf(muxer.audioFrame(u8(aac), aac.size(), 9010000)), 10);
 }
 
 QTEST_GUILESS_MAIN(TestFlvWriter)

@@ -18,13 +18,16 @@ const QString kModel = QStringLiteral("Pixel \"Q\" 7");
 const QString kSrcJar = QStringLiteral("/data/local/tmp/tavimo_src.jar");
 const QString kRunJar = QStringLiteral("/data/local/tmp/tavimo.jar");
 
-QStringList serverCommand(const QString &serial, const QString &classPath, const QString &scid)
+QStringList serverCommand(const QString &serial, const QString &classPath, const QString &scid, bool audio = false)
 {
-    return {QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + classPath,
-            QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server"),
-            QStringLiteral("3.0.2"), QStringLiteral("max_size=720"), QStringLiteral("video_bit_rate=2000000"),
-            QStringLiteral("max_fps=30"), QStringLiteral("capture_orientation=0"),
-            QStringLiteral("tunnel_forward=true"), QStringLiteral("audio=false"), QStringLiteral("scid=") + scid};
+    const QStringList sound = audio ? QStringList{QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac")}
+                                    : QStringList{QStringLiteral("audio=false")};
+    return QStringList{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + classPath,
+                       QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server"),
+                       QStringLiteral("3.0.2"), QStringLiteral("max_size=720"), QStringLiteral("video_bit_rate=2000000"),
+                       QStringLiteral("max_fps=30"), QStringLiteral("capture_orientation=0"),
+                       QStringLiteral("tunnel_forward=true")}
+           + sound + QStringList{QStringLiteral("scid=") + scid};
 }
 
 // Reads exactly size bytes, or fewer when the deadline passes or the peer closes.
@@ -53,6 +56,8 @@ private slots:
     void pushCopyPull();
     void settingsScreencapRemove();
     void captureServerThroughTunnel();
+    void captureServerSendsSound_data();
+    void captureServerSendsSound();
     void serverWithoutJarEndsAtOnce();
     void serverDiesWithItsShell();
     void unauthorized();
@@ -285,6 +290,51 @@ void PhonesimAdbTest::captureServerThroughTunnel()
     QCOMPARE(run({"forward", "--list"}, 0).contains("tcp:" + port), true);
     run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
     QCOMPARE(run({"forward", "--list"}, 0).contains("tcp:" + port), false);
+}
+
+void PhonesimAdbTest::captureServerSendsSound_data()
+{
+    QTest::addColumn<int>("sdk");
+    QTest::addColumn<QByteArray>("audioStart"); // codec id, then the configuration packet
+    // "aac", then a configuration packet: flag bit 63, 2 bytes of AAC-LC 48000 Hz stereo.
+    QTest::newRow("Android 13") << 33 << QByteArray::fromHex("00616163 8000000000000000 00000002 1190");
+    // The codec id 0: the phone cannot capture its sound; the video goes on.
+    QTest::newRow("Android 10") << 29 << QByteArray::fromHex("00000000");
+}
+
+// With audio=true audio_codec=aac the connections are video, audio, control, as on a phone.
+void PhonesimAdbTest::captureServerSendsSound()
+{
+    QFETCH(int, sdk);
+    QFETCH(QByteArray, audioStart);
+    PhoneConfig config;
+    config.sdk = sdk;
+    Phone *phone = m_adb.addListedPhone(config);
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QVERIFY(stageJar(serial));
+    const QString port = QString::number(testenv::freeTcpPort());
+    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000001"}, 0);
+    QProcess server;
+    server.start(QStringLiteral("adb"), serverCommand(serial, kRunJar, QStringLiteral("00000001"), true));
+    QTcpSocket video;
+    QVERIFY(connectVideo(video, port.toUShort(), server));
+    QTcpSocket audio;
+    audio.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(audio.waitForConnected(5000));
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(control.waitForConnected(5000));
+
+    QCOMPARE(readExactly(video, 64 + 12, QDeadlineTimer(20000)).size(), 76);
+    QCOMPARE(readExactly(audio, audioStart.size(), QDeadlineTimer(20000)), audioStart);
+    // Video packets follow either way.
+    QCOMPARE(readExactly(video, 12, QDeadlineTimer(20000)).size(), 12);
+    video.close();
+    audio.close();
+    control.close();
+    QVERIFY(server.waitForFinished(20000));
+    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
 }
 
 void PhonesimAdbTest::serverWithoutJarEndsAtOnce()

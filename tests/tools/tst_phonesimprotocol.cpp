@@ -188,7 +188,12 @@ void PhonesimProtocolTest::serverOptions_data()
                                      << "capture_orientation" << 0 << 0.0;
     QTest::newRow("scid out of range") << (QStringList{"3.0.2", "scid=80000000"} + tail) << false << "scid" << 0 << 0.0;
     QTest::newRow("reverse tunnel") << QStringList{"3.0.2", "audio=false"} << false << "forward tunnel" << 0 << 0.0;
-    QTest::newRow("audio left on") << QStringList{"3.0.2", "tunnel_forward=true"} << false << "forward tunnel" << 0 << 0.0;
+    // Sound is simulated as AAC only; the server's default codec is Opus.
+    QTest::newRow("audio left on") << QStringList{"3.0.2", "tunnel_forward=true"} << false << "AAC only" << 0 << 0.0;
+    QTest::newRow("sound as AAC") << QStringList{"3.0.2", "tunnel_forward=true", "audio=true", "audio_codec=aac"}
+                                  << true << "scrcpy" << 0 << 0.0;
+    QTest::newRow("sound as Opus") << QStringList{"3.0.2", "tunnel_forward=true", "audio=true", "audio_codec=opus"}
+                                   << false << "AAC only" << 0 << 0.0;
 }
 
 void PhonesimProtocolTest::serverOptions()
@@ -206,6 +211,7 @@ void PhonesimProtocolTest::serverOptions()
         return;
     }
     QCOMPARE(options.socketName(), socketOrError);
+    QCOMPARE(options.audio, arguments.contains("audio=true"));
     QCOMPARE(options.maxSize, maxSize);
     QCOMPARE(options.maxFps, maxFps);
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -23,6 +24,9 @@ constexpr qint64 kHighWater = 4 * 1024 * 1024;
 constexpr int kOversizedPayload = 0x200000 + 0x80000;
 constexpr int kGarbageBytes = 4096;
 constexpr char kResetVideo = 17;
+constexpr quint32 kCodecAac = 0x00616163; // "aac"
+constexpr quint32 kAudioUnsupported = 0;
+constexpr quint32 kAudioError = 1;
 constexpr int kShortHeaderBytes = 40;
 constexpr int kSplitGapMs = 2;
 constexpr int kDeviceHeaderPieceGapMs = 30;
@@ -63,6 +67,9 @@ CaptureServer::CaptureServer(QVector<StreamPacket> packets, const CaptureServerO
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CaptureServer::pump);
+    m_audioTimer.setSingleShot(true);
+    m_audioTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_audioTimer, &QTimer::timeout, this, &CaptureServer::pumpAudio);
 }
 
 bool CaptureServer::listen(const QHostAddress &address, quint16 port)
@@ -87,7 +94,9 @@ void CaptureServer::serve(QTcpServer *server)
 void CaptureServer::serveConnection(QIODevice *connection)
 {
     connection->setParent(this);
-    const bool wanted = !m_finished && (!m_video || (!m_options.raw && m_options.control && !m_control));
+    const bool audio = !m_options.raw && m_options.audio != AudioAnswer::Off;
+    const bool wanted = !m_finished
+                        && (!m_video || (audio && !m_audio) || (!m_options.raw && m_options.control && !m_control));
     if (!wanted) {
         connection->close();
         connection->deleteLater();
@@ -112,6 +121,14 @@ void CaptureServer::serveConnection(QIODevice *connection)
             return;
         }
         write(QByteArray(1, kLeadingByte));
+        if (!m_options.control && !audio)
+            startStream();
+        return;
+    }
+    if (audio && !m_audio) {
+        m_audio = connection;
+        // Nothing the client sends on it means anything.
+        connect(connection, &QIODevice::readyRead, connection, [connection] { connection->readAll(); });
         if (!m_options.control)
             startStream();
         return;
@@ -140,6 +157,17 @@ void CaptureServer::resetVideo()
     m_lastConfig.clear();
     emit videoReset();
     pump();
+}
+
+AudioAnswer CaptureServer::audioAnswerFromName(const QString &name, bool *ok)
+{
+    static const QHash<QString, AudioAnswer> kAnswers = {
+        {QStringLiteral("aac"), AudioAnswer::Aac},
+        {QStringLiteral("none"), AudioAnswer::Unsupported},
+        {QStringLiteral("error"), AudioAnswer::Error},
+    };
+    *ok = kAnswers.contains(name);
+    return kAnswers.value(name, AudioAnswer::Off);
 }
 
 CaptureFault CaptureServer::faultFromName(const QString &name, bool *ok)
@@ -201,6 +229,20 @@ void CaptureServer::writeHeaders()
     const auto begin = [this] {
         m_streaming = true;
         m_clock.start();
+        if (m_audio) {
+            // The codec id first, then (when it captures) the configuration and the frames.
+            const quint32 id = m_options.audio == AudioAnswer::Aac && !m_audioClip.frames.isEmpty() ? kCodecAac
+                               : m_options.audio == AudioAnswer::Error                              ? kAudioError
+                                                                                                   : kAudioUnsupported;
+            m_audio->write(bigEndian32(id));
+            if (id == kCodecAac)
+                m_audio->write(bigEndian64(kConfigFlag) + bigEndian32(quint32(m_audioClip.config.size()))
+                               + m_audioClip.config);
+            if (auto *socket = qobject_cast<QAbstractSocket *>(m_audio.data()))
+                socket->flush();
+            if (id == kCodecAac)
+                pumpAudio();
+        }
         pump();
     };
     switch (m_options.fault) {
@@ -254,6 +296,30 @@ void CaptureServer::pump()
         }
         sendPacket();
     }
+}
+
+void CaptureServer::pumpAudio()
+{
+    if (m_finished || !m_streaming || !m_audio)
+        return;
+    const int frames = m_audioClip.frames.size();
+    const double frameUs = 1e6 * AacClip::kSamplesPerFrame / m_audioClip.sampleRate;
+    QByteArray bytes;
+    qint64 due = 0;
+    for (;;) {
+        due = qint64(double(m_audioSent) * frameUs);
+        if (due > m_clock.nsecsElapsed() / 1000)
+            break;
+        const QByteArray &frame = m_audioClip.frames.at(int(m_audioSent % frames));
+        bytes += bigEndian64(quint64(due)) + bigEndian32(quint32(frame.size())) + frame;
+        ++m_audioSent;
+    }
+    if (!bytes.isEmpty()) {
+        m_audio->write(bytes);
+        if (auto *socket = qobject_cast<QAbstractSocket *>(m_audio.data()))
+            socket->flush();
+    }
+    m_audioTimer.start(int(std::max<qint64>(1, (due - m_clock.nsecsElapsed() / 1000 + 999) / 1000)));
 }
 
 void CaptureServer::sendPacket()
@@ -364,7 +430,8 @@ void CaptureServer::finish()
     m_finished = true;
     m_streaming = false;
     m_timer.stop();
-    for (QIODevice *connection : {m_video.data(), m_control.data()}) {
+    m_audioTimer.stop();
+    for (QIODevice *connection : {m_video.data(), m_audio.data(), m_control.data()}) {
         if (auto *socket = qobject_cast<QAbstractSocket *>(connection))
             socket->disconnectFromHost();
         else if (connection)

@@ -16,8 +16,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves an H.264 clip as a phone's scrcpy 3.0.2 capture server does (forward tunnel, "
-        "audio off, control on). Prints the port it listens on as its first line; ends when "
-        "the client has closed its connections."));
+        "control on; audio off unless asked for). Prints the port it listens on as its first "
+        "line; ends when the client has closed its connections."));
     parser.addHelpOption();
     const QCommandLineOption port({QStringLiteral("port")}, QStringLiteral("TCP port on 127.0.0.1; 0 lets the system choose (default)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption clip({QStringLiteral("clip")}, QStringLiteral("H.264 Annex-B file to stream."), QStringLiteral("file"));
@@ -32,7 +32,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption noControl({QStringLiteral("no-control")}, QStringLiteral("Do not wait for a control connection."));
     const QCommandLineOption fault({QStringLiteral("fault")}, QStringLiteral("close-mid-stream, stall, split-header, short-header, oversized or garbage."), QStringLiteral("fault"), QStringLiteral("none"));
     const QCommandLineOption faultAfter({QStringLiteral("fault-after")}, QStringLiteral("Frames sent before the fault (default: half the clip)."), QStringLiteral("frames"), QStringLiteral("-1"));
-    parser.addOptions({port, clip, name, width, height, fps, fast, loop, stamp, raw, noControl, fault, faultAfter});
+    const QCommandLineOption audio({QStringLiteral("audio")}, QStringLiteral("AAC clip (ADTS) to send on an audio connection, as with audio=true audio_codec=aac."), QStringLiteral("file"));
+    const QCommandLineOption audioAnswer({QStringLiteral("audio-answer")}, QStringLiteral("With an audio connection: aac (default with --audio), none (codec id 0: the phone cannot capture sound) or error (codec id 1)."), QStringLiteral("answer"));
+    parser.addOptions({port, clip, name, width, height, fps, fast, loop, stamp, raw, noControl, fault, faultAfter,
+                       audio, audioAnswer});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -77,7 +80,27 @@ int main(int argc, char *argv[])
     if (!ok || listenPort > 65535)
         return fail(QStringLiteral("--port needs a port number"));
 
+    AacClip sound;
+    if (parser.isSet(audioAnswer)) {
+        options.audio = CaptureServer::audioAnswerFromName(parser.value(audioAnswer), &ok);
+        if (!ok)
+            return fail(QStringLiteral("unknown audio answer %1").arg(parser.value(audioAnswer)));
+    } else if (parser.isSet(audio)) {
+        options.audio = AudioAnswer::Aac;
+    }
+    if (options.audio == AudioAnswer::Aac) {
+        if (!parser.isSet(audio))
+            return fail(QStringLiteral("--audio-answer aac needs --audio"));
+        QFile audioFile(parser.value(audio));
+        if (!audioFile.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(audioFile.fileName()));
+        sound = AdtsSplitter::split(audioFile.readAll(), &error);
+        if (sound.frames.isEmpty())
+            return fail(QStringLiteral("%1: %2").arg(audioFile.fileName(), error));
+    }
+
     CaptureServer server(std::move(packets), options);
+    server.setAudioClip(std::move(sound));
     if (!server.listen(QHostAddress::LocalHost, quint16(listenPort)))
         return fail(QStringLiteral("cannot listen on port %1").arg(listenPort));
     QObject::connect(&server, &CaptureServer::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -77,13 +77,36 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
         fail(QStringLiteral("[server] ERROR: ") + reason);
         return;
     }
+    if (!m_options.audio) {
+        serveWith(std::move(packets), {});
+        return;
+    }
+    m_phone->clips()->requestSound(this, [this, packets](const QByteArray &sound, const QString &soundError) {
+        QString why = soundError;
+        AacClip tone;
+        if (why.isEmpty())
+            tone = AdtsSplitter::split(sound, &why);
+        if (tone.frames.isEmpty()) {
+            fail(QStringLiteral("[server] ERROR: ") + why);
+            return;
+        }
+        serveWith(packets, std::move(tone));
+    });
+}
+
+void AppProcess::serveWith(QVector<StreamPacket> packets, AacClip sound)
+{
     CaptureServerOptions options;
+    // Android 11 (API 30) is the first that lets the server capture the phone's sound.
+    if (m_options.audio)
+        options.audio = m_phone->config().sdk >= 30 ? AudioAnswer::Aac : AudioAnswer::Unsupported;
     options.deviceName = m_phone->config().model;
     options.fps = frameRate(m_options);
     options.control = m_options.control;
     // A phone's encoder runs until the client leaves; the clip loops as long.
     options.loops = std::numeric_limits<int>::max();
     m_server = new CaptureServer(std::move(packets), options, this);
+    m_server->setAudioClip(std::move(sound));
     if (!m_server->listen(QHostAddress::LocalHost, 0)) {
         fail(QStringLiteral("[server] ERROR: cannot open the local socket"));
         return;

@@ -4,6 +4,8 @@
 // the phone; everything else fails at once as a missing class does. The server listens on
 // its local socket until its client leaves, then the process ends.
 // Owned by the shell that started it; lives on the phone's thread.
+#include "tools/capturesim/adtssplitter.h"
+#include "tools/capturesim/h264splitter.h"
 #include "tools/phonesim/serveroptions.h"
 
 #include <QMap>
@@ -33,6 +35,7 @@ signals:
 private:
     void fail(const QString &message);
     void serve(const QByteArray &clip, const QString &error);
+    void serveWith(QVector<StreamPacket> packets, AacClip sound);
     void serverEnded();
 
     Phone *m_phone;

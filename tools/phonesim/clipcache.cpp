@@ -8,7 +8,31 @@ ClipCache::ClipCache(QObject *parent) : QObject(parent) {}
 
 void ClipCache::request(const QSize &size, double fps, int bitRate, QObject *context, Done done)
 {
-    const QString key = QStringLiteral("%1x%2-%3-%4").arg(size.width()).arg(size.height()).arg(fps).arg(bitRate);
+    const QString key = QStringLiteral("%1x%2-%3-%4.h264").arg(size.width()).arg(size.height()).arg(fps).arg(bitRate);
+    // Two seconds with one key frame at the start; zerolatency leaves out B-frames, as a
+    // phone's encoder does.
+    const QStringList input{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(size.width()).arg(size.height()).arg(fps),
+        QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+        QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-tune"),
+        QStringLiteral("zerolatency"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+        QStringLiteral("-b:v"), QString::number(bitRate), QStringLiteral("-g"), QString::number(qCeil(fps * 2)),
+        QStringLiteral("-f"), QStringLiteral("h264")};
+    ask(key, input, context, std::move(done));
+}
+
+void ClipCache::requestSound(QObject *context, Done done)
+{
+    const QStringList input{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=2"),
+                            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                            QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-f"), QStringLiteral("adts")};
+    ask(QStringLiteral("tone.aac"), input, context, std::move(done));
+}
+
+void ClipCache::ask(const QString &key, const QStringList &input, QObject *context, Done done)
+{
     const auto made = m_clips.constFind(key);
     if (made != m_clips.constEnd()) {
         done(made.value(), {});
@@ -17,30 +41,21 @@ void ClipCache::request(const QSize &size, double fps, int bitRate, QObject *con
     const bool started = m_waiting.contains(key);
     m_waiting[key].append({context, std::move(done)});
     if (!started)
-        encode(key, size, fps, bitRate);
+        encode(key, input);
 }
 
-void ClipCache::encode(const QString &key, const QSize &size, double fps, int bitRate)
+void ClipCache::encode(const QString &key, const QStringList &input)
 {
     if (!m_folder.isValid()) {
         deliver(key, {}, QStringLiteral("no temporary folder for the screen clip"));
         return;
     }
-    const QString path = m_folder.filePath(key + QStringLiteral(".h264"));
+    const QString path = m_folder.filePath(key);
     auto *ffmpeg = new QProcess(this);
     ffmpeg->setProcessChannelMode(QProcess::MergedChannels);
-    // Two seconds with one key frame at the start; zerolatency leaves out B-frames, as a
-    // phone's encoder does.
-    const QStringList arguments{
-        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"),
-        QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(size.width()).arg(size.height()).arg(fps),
-        QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-        QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-tune"),
-        QStringLiteral("zerolatency"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-        QStringLiteral("-b:v"), QString::number(bitRate), QStringLiteral("-g"), QString::number(qCeil(fps * 2)),
-        QStringLiteral("-f"), QStringLiteral("h264"), path};
+    const QStringList arguments = QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                              QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
+                                  + input + QStringList{path};
     connect(ffmpeg, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, ffmpeg, key, path](int code, QProcess::ExitStatus status) {
                 ffmpeg->deleteLater();

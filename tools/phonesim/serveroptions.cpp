@@ -51,6 +51,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
     }
     ServerOptions options;
     bool tunnelForward = false, audio = true, video = true;
+    QString audioCodec = QStringLiteral("opus"); // the server's default
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const int eq = argument.indexOf(QLatin1Char('='));
@@ -89,6 +90,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
             tunnelForward = value == QLatin1String("true");
         } else if (key == QLatin1String("audio")) {
             audio = value == QLatin1String("true");
+        } else if (key == QLatin1String("audio_codec")) {
+            audioCodec = value;
         } else if (key == QLatin1String("video")) {
             video = value == QLatin1String("true");
         } else if (key == QLatin1String("control")) {
@@ -99,11 +102,16 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
             return false;
         }
     }
-    if (!tunnelForward || audio || !video) {
-        *error = QStringLiteral("The simulated server serves video only through a forward tunnel "
-                                "(tunnel_forward=true audio=false)");
+    if (!tunnelForward || !video) {
+        *error = QStringLiteral("The simulated server serves video through a forward tunnel "
+                                "(tunnel_forward=true)");
         return false;
     }
+    if (audio && audioCodec != QLatin1String("aac")) {
+        *error = QStringLiteral("The simulated server sends sound as AAC only (audio=false, or audio_codec=aac)");
+        return false;
+    }
+    options.audio = audio;
     *result = options;
     return true;
 }

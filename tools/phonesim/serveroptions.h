@@ -1,7 +1,7 @@
 #pragma once
 // The command line of the capture server as app_process receives it after the class
 // name: the version, then key=value options. Checked as the 3.0.2 server checks them,
-// plus what the simulator can serve (forward tunnel, video only).
+// plus what the simulator can serve (forward tunnel, video on, sound only as AAC).
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,7 @@ struct ServerOptions
     int videoBitRate = 8000000;
     double maxFps = 0;
     bool control = true;
+    bool audio = false; // audio=true with audio_codec=aac
 
     // False with the message the server would print.
     static bool parse(const QStringList &arguments, ServerOptions *result, QString *error);

@@ -1,4 +1,4 @@
-// tavimo-relay [--queue-limit <bytes>] <serial> <listen-port> <device-port>
+// tavimo-relay [--queue-limit <bytes>] [--audio] <serial> <listen-port> <device-port>
 // Runs one relay through FlvUtils and prints every state code as a line of its own on
 // stdout. SIGINT and SIGTERM stop the relay; the program ends when the relay has ended.
 #include "relay/flvserver.h"
@@ -44,10 +44,14 @@ int main(int argc, char *argv[])
         queueLimit = args[2].toULongLong(&limitOk);
         args.erase(args.begin() + 1, args.begin() + 3);
     }
+    // The capture server sends the phone's sound too.
+    const bool audio = args.size() > 1 && args[1] == QLatin1String("--audio");
+    if (audio)
+        args.removeAt(1);
     const int listenPort = args.size() == 4 ? port(args[2]) : 0;
     const int devicePort = args.size() == 4 ? port(args[3]) : 0;
     if (args.size() != 4 || args[1].isEmpty() || listenPort == 0 || devicePort == 0 || !limitOk || queueLimit == 0) {
-        std::fprintf(stderr, "usage: tavimo-relay [--queue-limit <bytes>] <serial> <listen-port> <device-port>\n");
+        std::fprintf(stderr, "usage: tavimo-relay [--queue-limit <bytes>] [--audio] <serial> <listen-port> <device-port>\n");
         return 2;
     }
     const QString serial = args[1];
@@ -76,6 +80,6 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     });
     QObject::connect(&flvUtils, &FlvUtils::flvServerFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    flvUtils.flvServerStart(serial, listenPort, devicePort);
+    flvUtils.flvServerStart(serial, listenPort, devicePort, audio);
     return app.exec();
 }
