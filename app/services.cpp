@@ -1,6 +1,7 @@
 #include "app/services.h"
 
 #include "adb/adbprocess.h"
+#include "adb/devicestate.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
 #include "relay/relaycode.h"
@@ -18,6 +19,7 @@ void registerFrontEndTypes()
     registerToou2D();
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
+    registerDeviceState();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));
@@ -29,6 +31,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("processCaller"), &services.processCaller);
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
+    context->setContextProperty(QStringLiteral("serverFile"), &services.serverFile);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
     context->setContextProperty(QStringLiteral("deviceConfig"), &Config::instance());

@@ -8,6 +8,7 @@
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
 #include "update/checkupdate.h"
+#include "util/serverfile.h"
 #include "util/utils.h"
 
 class QQmlContext;
@@ -17,6 +18,7 @@ struct Services {
     // Stops its commands and joins its work thread when it goes.
     ProcessCaller processCaller;
     Utils utils;
+    ServerFile serverFile;
     // Its destructor waits for a running read of the update description.
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.

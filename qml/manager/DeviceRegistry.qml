@@ -1,5 +1,6 @@
 import QtQuick 2.14
 import AdbProcess 1.0
+import DeviceState 1.0
 import "registry.js" as Registry
 import "launch.js" as Launch
 import "streams.js" as Streams
@@ -18,14 +19,16 @@ Item {
     property var streams: ({})
     property int adbTaskId: 100
     property bool adbMissing: false
-    readonly property string serverLocalPath: utils.getAppPath() + Launch.SERVER_FILE_NAME
+    // adb's first error line while `adb devices` fails (adb found, but no list); "" otherwise.
+    property string adbError: ""
+    readonly property string serverLocalPath: serverFile.path
     // Per serial: "pending" while the jar's push is queued, "done" after it, "failed".
     property var staging: ({})
     // Serials whose address query was asked for by a switch to Wi-Fi.
     property var pendingWifi: ({})
 
     signal deviceConnectionChange()
-    signal deviceStateChange(string serial, string state)
+    signal deviceStateChange(string serial, int state)
     signal deviceNameChange(string devSerial, string serial, string name)
     signal androidVersionChange(string serial, string version)
     signal getDeviceIPDone(string serial, string ip)
@@ -42,7 +45,8 @@ Item {
         return Registry.indexOfDeviceInfoListBySerial(devInfoList, serial)
     }
 
-    function haveServerFile() { return utils.fileExists(serverLocalPath) }
+    // Looks again (the user may have put the file in place meanwhile); logs which file it is.
+    function haveServerFile() { return serverFile.refresh() }
 
     // What the start and stop steps reach outside (launch.js).
     property var env: null
@@ -150,7 +154,11 @@ Item {
     function handleResult(type, devSerial, output, errorOutput) {
         switch (Registry.resultKind(type, output, errorOutput)) {
         case "devices":
+            adbError = ""
             applyDeviceList(Registry.parseDeviceList(adbProcess.getDevicesInfoFromStdOut()))
+            break
+        case "devicesFailed":
+            devicesFailed(Registry.firstLine(errorOutput, output))
             break
         case "name": {
             var reply = adbProcess.getDeviceNameFromFromStdOut()
@@ -182,6 +190,17 @@ Item {
             problem(devSerial, "connectFailed", Registry.firstLine(errorOutput, output))
             break
         }
+    }
+
+    // Said once per new error; the polls go on and a good list clears it.
+    function devicesFailed(line) {
+        if (adbMissing)
+            return
+        var text = line !== "" ? line : "adb devices"
+        if (text === adbError)
+            return
+        adbError = text
+        problem("", "devicesFailed", text)
     }
 
     function applyDeviceList(entries) {
@@ -239,13 +258,13 @@ Item {
         if (index < 0 || Streams.isActive(streams, serial))
             return false
         var r = deviceInfoList[index]
-        if (r.deviceState !== "device") {
+        if (r.deviceState !== DeviceState.DEVICE) {
             problem(serial, "unauthorized", "")
             return false
         }
         // Without the server file no picture can ever come: say so rather than start a relay.
         if (!haveServerFile()) {
-            problem(serial, "serverMissing", utils.getAppPath())
+            problem(serial, "serverMissing", serverFile.folders().join(" " + qsTr("or") + " "))
             return false
         }
         if (staging[serial] !== "done") {
@@ -256,6 +275,9 @@ Item {
             problem(serial, "staging", "")
             return false
         }
+        // Another file is still used, but the user hears why streaming may fail.
+        if (!serverFile.knownRelease)
+            problem(serial, "serverUnknown", serverLocalPath)
         var configText = deviceConfig.getUserBootConfigQml()
         console.log("Loading General Setting Config : " + configText)
         var settings = Registry.streamSettings(configText)

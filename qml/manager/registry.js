@@ -2,6 +2,8 @@
 // The device registry's bookkeeping: device records, reconciliation with adb's device list,
 // which kind of task result a reply is, and how name and address replies change the
 // records. No adb, timer or window here; DeviceRegistry.qml does the I/O around it.
+// A record's deviceState is a DeviceState value (adb's listing state, typed).
+.import DeviceState 1.0 as Adb
 
 // Task types the front end gives its adb tasks; a result carries its type back.
 var TaskType = {
@@ -51,12 +53,17 @@ function recordBySerial(devInfoList, serial) {
 
 // Brings `list` (changed in place) in step with adb's entries [{serial, state}].
 // Returns {changed, ready, stateChanges}: changed when records came or went; ready the
-// serials to prepare for streaming, in entry order: new ones listed as "device" and
-// those whose state has just become "device" (a phone whose user has accepted this
+// serials to prepare for streaming, in entry order: new ones listed as DEVICE and
+// those whose state has just become DEVICE (a phone whose user has accepted this
 // computer's key must be prepared too, or it could never stream until replugged);
 // stateChanges [{serial, state}] for records whose listed state changed.
 function reconcile(list, entries) {
     var result = { changed: false, ready: [], stateChanges: [] }
+    // adb keeps a network connection that went away listed as offline while it tries to
+    // reconnect: that phone has left, it gets no row. A USB phone listed offline keeps its.
+    entries = entries.filter(function (e) {
+        return !(e.state === Adb.DeviceState.OFFLINE && e.serial.indexOf(":") >= 0)
+    })
     var listed = {}
     entries.forEach(function (e) { listed[e.serial] = true })
     for (var i = list.length - 1; i >= 0; --i) {
@@ -71,13 +78,13 @@ function reconcile(list, entries) {
             if (record.deviceState !== e.state) {
                 record.deviceState = e.state
                 result.stateChanges.push({ serial: e.serial, state: e.state })
-                if (e.state === "device")
+                if (e.state === Adb.DeviceState.DEVICE)
                     result.ready.push(e.serial)
             }
             return
         }
         list.push(newRecord(e.serial, e.state))
-        if (e.state === "device")
+        if (e.state === Adb.DeviceState.DEVICE)
             result.ready.push(e.serial)
         result.changed = true
     })
@@ -95,10 +102,13 @@ function parseDeviceList(json) {
 }
 
 // What a finished task's output is, by its text first and then by its type: "devices",
-// "name", "pushed", "pushFailed", "address", "forwardFailed", "connectFailed" or "other".
+// "name", "pushed", "pushFailed", "address", "forwardFailed", "connectFailed",
+// "devicesFailed" (a device list run that gave no list) or "other".
 function resultKind(type, output, errorOutput) {
     if (output.indexOf("List of devices attached") >= 0)
         return "devices"
+    if (type === TaskType.DEVICES)
+        return "devicesFailed"
     if (output.indexOf("ro.product.model") > 0)
         return "name"
     if (isPushReport(output))

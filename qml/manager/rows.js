@@ -16,7 +16,9 @@ function rowFor(record, records, stream, placeholder, notice) {
         projectionState: streaming ? stream.state : 0,
         hasWifiDevice: Registry.hasWifiDevice(records, record.deviceSerial),
         androidVersion: record.androidVersion,
-        notice: notice || ""
+        notice: notice || "",
+        // The notice says the capture server is missing: the row offers to choose the file.
+        offerChooseFile: false
     }
 }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.14
+import DeviceState 1.0
 import "../widget"
 
 // One phone in the device list: name, connection type, Tavimo code (or what the user must
@@ -9,9 +10,13 @@ Rectangle {
 
     property string deviceName
     property string connectType
-    property string deviceState
+    property int deviceState: DeviceState.DEVICE
     property string tavimoCode
     property string notice
+    // Whether this phone's sound is starting or playing; "" otherwise.
+    property string audioNote
+    // The notice says the capture server file is missing: offer to choose it.
+    property bool offerChooseFile: false
     property int projectionState: 0
     property bool hasWifiDevice: false
     property var columnWidths: [140, 60, 210, 270]
@@ -21,19 +26,27 @@ Rectangle {
     signal installAudioClicked()
     signal startAudioClicked()
     signal stopAudioClicked()
+    signal chooseFileClicked()
+    signal noticeClicked()
 
-    readonly property bool authorized: deviceState === "device"
+    readonly property bool authorized: deviceState === DeviceState.DEVICE
     readonly property string actionText: projectionState === 2 ? qsTr("Stop")
                                        : projectionState === 1 ? qsTr("Copy") : qsTr("Start")
     readonly property string typeText: connectType === "WiFi" ? qsTr("WiFi") : qsTr("USB")
-    readonly property string codeText: authorized ? tavimoCode
-                                                  : qsTr("Accept the prompt on the phone to allow USB debugging.")
+    readonly property string codeText: authorized ? tavimoCode : stateAdvice.text
 
-    height: 100
+    // Grows to show a state's advice whole, or the "Choose file…" offer; a long notice takes
+    // two lines and opens in full when pressed.
+    height: authorized && !offerChooseFile ? 100 : Math.max(100, textColumn.height + 16)
     color: "transparent"
 
+    DeviceStateAdvice {
+        id: stateAdvice
+        state: row.deviceState
+    }
+
     Accessible.role: Accessible.ListItem
-    Accessible.name: [deviceName, typeText, codeText, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: [deviceName, typeText, codeText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -60,6 +73,7 @@ Rectangle {
     }
 
     Column {
+        id: textColumn
         x: row.columnWidths[0] + row.columnWidths[1]
         width: row.columnWidths[2] - 12
         anchors.verticalCenter: parent.verticalCenter
@@ -70,10 +84,17 @@ Rectangle {
             groupName: !row.authorized ? "style_red_14_semibold"
                                        : row.projectionState > 0 ? "style_color_14_semibold" : "style_light_14_regular"
             text: row.codeText
-            // A code is one short line; the hint and the unauthorised text may take two.
+            // A code is one short line; a state's advice is read whole.
             wrapMode: Text.WordWrap
-            maximumLineCount: row.authorized ? 2 : 3
-            elide: Text.ElideRight
+        }
+
+        XText {
+            width: parent.width
+            visible: row.audioNote !== ""
+            groupName: "style_color_14_semibold"
+            font.pixelSize: 12
+            text: row.audioNote
+            wrapMode: Text.WordWrap
         }
 
         XText {
@@ -83,8 +104,20 @@ Rectangle {
             font.pixelSize: 12
             text: row.notice
             wrapMode: Text.WordWrap
-            maximumLineCount: 3
+            maximumLineCount: 2
             elide: Text.ElideRight
+            enableMouse: truncated
+            onClicked: row.noticeClicked()
+        }
+
+        XButton {
+            visible: row.offerChooseFile
+            width: 120
+            height: 24
+            isSmall: true
+            buttonText: qsTr("Choose file…")
+            Accessible.description: row.deviceName
+            onClicked: row.chooseFileClicked()
         }
     }
 

@@ -15,8 +15,12 @@ Item {
     signal startAudioClicked(int index)
     signal stopAudioClicked(int index)
     signal guideClicked()
+    signal chooseServerFileClicked()
+    signal noticeClicked(string text)
 
     readonly property var columnWidths: [140, 60, 210, 270]
+
+    AudioStatus { id: audioStatus }
 
     width: 680
     height: heading.height + 16 + frame.height + 12 + link.height
@@ -75,6 +79,10 @@ Item {
                 deviceState: model.deviceState
                 tavimoCode: model.tavimoCode
                 notice: model.notice
+                offerChooseFile: model.offerChooseFile
+                onChooseFileClicked: table.chooseServerFileClicked()
+                onNoticeClicked: table.noticeClicked(model.notice)
+                audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
                 projectionState: model.projectionState
                 hasWifiDevice: model.hasWifiDevice
                 onActionClicked: table.actionClicked(index, model.projectionState)
