@@ -322,6 +322,10 @@
         <source>Could not copy the capture server file: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

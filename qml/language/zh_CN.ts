@@ -322,6 +322,10 @@
         <source>Could not copy the capture server file: %1</source>
         <translation>无法复制采集服务文件：%1</translation>
     </message>
+    <message>
+        <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
+        <translation>正在等待手机的 adb 在 Wi-Fi 上重新启动，然后再次连接…</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

@@ -26,6 +26,8 @@ Item {
     property var staging: ({})
     // Serials whose address query was asked for by a switch to Wi-Fi.
     property var pendingWifi: ({})
+    // Network addresses being connected after a switch to Wi-Fi (registry.js connectAnswer).
+    property var wifiWaits: ({})
 
     signal deviceConnectionChange()
     signal deviceStateChange(string serial, int state)
@@ -187,7 +189,12 @@ Item {
             }
             break
         case "connectFailed":
-            problem(devSerial, "connectFailed", Registry.firstLine(errorOutput, output))
+            if (!retryWifiConnect(output))
+                problem(devSerial, "connectFailed", Registry.firstLine(errorOutput, output))
+            break
+        case "other":
+            if (type === Registry.TaskType.CONNECT_WIFI)
+                Registry.connectAnswer(wifiWaits, Registry.connectAddress(output), true, Date.now())
             break
         }
     }
@@ -249,7 +256,33 @@ Item {
             return
         }
         adbProcess.restartADBDOnWifi(nextId(), Registry.TaskType.TCPIP, devSerial, 5555)
+        wifiWaits[ip + ":5555"] = { serial: devSerial, since: Date.now() }
         adbProcess.connectWifiDevice(nextId(), Registry.TaskType.CONNECT_WIFI, ip, 5555)
+    }
+
+    Component {
+        id: wifiRetryTimer
+        Timer { interval: Registry.WIFI_RETRY_MS }
+    }
+
+    // A refused connect while the phone's adb restarts: say so and try again shortly. False
+    // when the time for it is over (or the connect was not a switch's).
+    function retryWifiConnect(output) {
+        var address = Registry.connectAddress(output)
+        var wait = wifiWaits[address]
+        var answer = Registry.connectAnswer(wifiWaits, address, false, Date.now())
+        if (answer !== "retry")
+            return false
+        console.log("Wi-Fi connect refused, the phone's adb restarts; again in a moment: " + address)
+        problem(wait.serial, "wifiWaiting", "")
+        var retry = wifiRetryTimer.createObject(registry)
+        retry.triggered.connect(function () {
+            retry.destroy()
+            var parts = address.split(":")
+            adbProcess.connectWifiDevice(nextId(), Registry.TaskType.CONNECT_WIFI, parts[0], parseInt(parts[1], 10))
+        })
+        retry.start()
+        return true
     }
 
     // Start pressed on `serial`'s row. False, with a problem signalled, when it cannot start.

@@ -202,6 +202,34 @@ function takeWifiRequest(pending, serial, ip) {
     return ip === "" ? "noAddress" : "switch"
 }
 
+// After "adb tcpip" the phone's adb service restarts before it listens on the network, so a
+// connect is refused for a moment: it is tried again until WIFI_CONNECT_WINDOW_MS has passed
+// since the switch. `waits`: address ("ip:port") → {serial, since}. Returns what to do with a
+// connect answer for that address: "" (not ours or connected: forgotten), "retry" or "giveUp"
+// (forgotten).
+var WIFI_CONNECT_WINDOW_MS = 10000
+var WIFI_RETRY_MS = 1000
+
+function connectAnswer(waits, address, connected, now) {
+    var wait = waits[address]
+    if (!wait)
+        return ""
+    if (connected) {
+        delete waits[address]
+        return ""
+    }
+    if (now - wait.since + WIFI_RETRY_MS <= WIFI_CONNECT_WINDOW_MS)
+        return "retry"
+    delete waits[address]
+    return "giveUp"
+}
+
+// The "ip:port" an "adb connect" answer names, "" when none.
+function connectAddress(output) {
+    var found = /(\d+\.\d+\.\d+\.\d+:\d+)/.exec(output || "")
+    return found ? found[1] : ""
+}
+
 // Boot configuration text to the Start action's values. The resolution list and its
 // clamping follow the settings dialog's six entries; fps 0 or missing means 60.
 var RESOLUTIONS = [640, 720, 1080, 1280, 1920, 0]

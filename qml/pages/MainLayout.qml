@@ -255,6 +255,8 @@ Item {
             return qsTr("adb could not open the connection to the phone: %1").arg(detail)
         case "noWifiAddress":
             return qsTr("Connect the phone to Wi-Fi first.")
+        case "wifiWaiting":
+            return qsTr("Waiting for the phone's adb to restart on Wi-Fi, then connecting again…")
         case "connectFailed":
             return qsTr("Could not connect to the phone over Wi-Fi: %1").arg(detail)
         case "unauthorized":

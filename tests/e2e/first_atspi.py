@@ -269,6 +269,25 @@ class SecondStart(unittest.TestCase):
         self.assertTrue(any("Loading Language" in line for line in log_lines()))
 
 
+class WifiSwitch(unittest.TestCase):
+    """One press of "WiFi Connection" is enough: the connect refused while the phone's adb
+    restarts is tried again, and the row says so meanwhile."""
+
+    def test_one_press_switches(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Wifi", "TAVWIF01", ["--wifi-restart", "3000"])
+        self.addCleanup(phone.unplug)
+        program = Program(self)
+        session = program.session
+        session.press(session.items(program.row("Tavimo Wifi"), "push button", "WiFi Connection")[0])
+        atspi.wait_until(lambda: "Waiting for the phone's adb to restart on Wi-Fi, then connecting again…"
+                         in program.row("Tavimo Wifi, USB").name, 20, "the row to say it waits")
+        atspi.wait_until(lambda: [r for r in program.rows() if r.name.startswith("Tavimo Wifi, WiFi")], 30,
+                         "the Wi-Fi row")
+        self.assertIn(phone.wifi_serial, adb("devices"))
+        self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
+
+
 def clipboard():
     return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
                           timeout=10).stdout

@@ -32,9 +32,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
     const QCommandLineOption state({QStringLiteral("state")}, QStringLiteral("How adb lists the phone: device (default), recovery, sideload, bootloader (started into that system) or offline (never answers adb's handshake)."), QStringLiteral("state"), QStringLiteral("device"));
     const QCommandLineOption soundDelay({QStringLiteral("sound-delay")}, QStringLiteral("The sndcpy app opens its socket this many milliseconds after it is started (default 1000)."), QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption wifiRestart({QStringLiteral("wifi-restart")}, QStringLiteral("After tcpip, adb over Wi-Fi refuses connections this many milliseconds while adbd restarts (default 1500)."), QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, disappearAfter, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, wifiRestart, disappearAfter, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -87,6 +88,9 @@ int main(int argc, char *argv[])
     base.soundStartDelayMs = parser.value(soundDelay).toInt(&ok);
     if (!ok || base.soundStartDelayMs < 0)
         return fail(QStringLiteral("--sound-delay needs milliseconds"));
+    base.wifiRestartMs = parser.value(wifiRestart).toInt(&ok);
+    if (!ok || base.wifiRestartMs < 0)
+        return fail(QStringLiteral("--wifi-restart needs milliseconds"));
     if (parser.isSet(disappearAfter)) {
         base.disappearAfterMs = parser.value(disappearAfter).toInt(&ok);
         if (!ok || base.disappearAfterMs < 0)

@@ -35,6 +35,8 @@ struct PhoneConfig
     // The sndcpy app opens its socket this long after "am start", as the real app does; until
     // then a forwarded connection is accepted by adb and closed at once.
     int soundStartDelayMs = 1000;
+    // After "tcpip" adbd restarts: for this long its Wi-Fi address refuses connections.
+    int wifiRestartMs = 1500;
     // Drop off the bus this many milliseconds after starting; negative never.
     int disappearAfterMs = -1;
 

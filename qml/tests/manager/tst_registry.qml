@@ -122,6 +122,33 @@ TestCase {
         ]
     }
 
+    function test_connectAnswer_data() {
+        var W = Registry.WIFI_CONNECT_WINDOW_MS
+        return [
+            { tag: "refused at once: again", since: 0, now: 100, connected: false, answer: "retry", kept: true },
+            { tag: "refused near the end: again", since: 0, now: W - Registry.WIFI_RETRY_MS, connected: false,
+              answer: "retry", kept: true },
+            { tag: "refused after the window: given up", since: 0, now: W - Registry.WIFI_RETRY_MS + 1,
+              connected: false, answer: "giveUp", kept: false },
+            { tag: "connected: done", since: 0, now: 3000, connected: true, answer: "", kept: false },
+            { tag: "not a switch's connect", since: -1, now: 100, connected: false, answer: "", kept: false }
+        ]
+    }
+
+    function test_connectAnswer(data) {
+        var waits = {}
+        if (data.since >= 0)
+            waits["127.0.0.2:5555"] = { serial: "A", since: data.since }
+        compare(Registry.connectAnswer(waits, "127.0.0.2:5555", data.connected, data.now), data.answer)
+        compare(waits.hasOwnProperty("127.0.0.2:5555"), data.kept)
+    }
+
+    function test_connectAddress() {
+        compare(Registry.connectAddress("failed to connect to '127.0.0.2:5555': Connection refused"), "127.0.0.2:5555")
+        compare(Registry.connectAddress("connected to 10.0.0.7:5555"), "10.0.0.7:5555")
+        compare(Registry.connectAddress("error: no devices"), "")
+    }
+
     function test_resultKind(data) {
         compare(Registry.resultKind(data.type, data.out, data.err), data.kind)
     }
