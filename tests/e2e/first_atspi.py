@@ -288,6 +288,55 @@ class WifiSwitch(unittest.TestCase):
         self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
 
 
+class Keyboard(unittest.TestCase):
+    """Without a mouse: Tab reaches the controls, Space and Enter press them, Escape closes a
+    dialog. Keys go to the real window with xdotool; AT-SPI says which control has the focus."""
+
+    def focused(self, program):
+        """Names of the focused controls, one per window (each window keeps its own)."""
+        states = program.session._pyatspi
+        return [i.name for i in program.session.items(program.app) if i.getState().contains(states.STATE_FOCUSED)]
+
+    @staticmethod
+    def topmost_window():
+        """The highest viewable top-level window: the menu or dialog when one is open."""
+        for window in reversed(stacking()):
+            info = subprocess.run(["xwininfo", "-id", hex(window)], capture_output=True, text=True).stdout
+            size = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", info, re.S)
+            if "IsViewable" in info and size and int(size.group(1)) > 1 and int(size.group(2)) > 1:
+                return window
+        raise RuntimeError("no window")
+
+    def key(self, name):
+        target = self.topmost_window()
+        subprocess.run(["xdotool", "windowfocus", str(target)], check=False)
+        subprocess.run(["xdotool", "key", "--window", str(target), name], check=True)
+
+    def tab_to(self, program, name, most=12):
+        for _ in range(most):
+            self.key("Tab")
+            try:
+                if name in atspi.wait_until(lambda: self.focused(program), 2, "a focused control"):
+                    return
+            except TimeoutError:
+                pass
+        windows = [(hex(w[0]), w[1], w[2]) for w in atspi.top_level_windows("Tavimo")]
+        self.fail(f"Tab never reached {name!r}; last focused: {self.focused(program)!r}; keys went to "
+                  f"{hex(self.topmost_window())}; windows titled Tavimo: {windows}")
+
+    def test_tab_space_enter_escape(self):
+        program = Program(self)
+        atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
+        self.tab_to(program, "Menu")
+        self.key("space")
+        program.session.find(program.app, "push button", "Check for Updates")
+        self.tab_to(program, "Check for Updates")
+        self.key("Return")
+        program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
+        self.key("Escape")
+        program.session.gone(program.app, "label", "No update address is set")
+
+
 def clipboard():
     return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
                           timeout=10).stdout
