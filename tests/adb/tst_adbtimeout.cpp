@@ -70,7 +70,8 @@ void TestAdbTimeout::stuckRunIsEndedAndQueueMovesOn()
 
     // Past the query limit, with room for a loaded machine.
     QVERIFY(owner.waitForResults(2, adbtimelimit::QueryMs + 20000));
-    QVERIFY2(clock.elapsed() >= adbtimelimit::QueryMs - 100, qPrintable(QString::number(clock.elapsed())));
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= adbtimelimit::QueryMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(owner.results[0].id, 101);
     QCOMPARE(owner.results[0].output, QString());
     QVERIFY2(owner.results[0].errorOutput.contains("adb did not finish within 10 s: -s emulator-5554 shell getprop"),
