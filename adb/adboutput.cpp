@@ -28,6 +28,28 @@ QStringList lines(const QString &text)
     return text.split(lineBreak, Qt::SkipEmptyParts);
 }
 
+DeviceState::State deviceState(const QString &field)
+{
+    static const struct
+    {
+        const char *word;
+        DeviceState::State state;
+    } words[] = {
+        {"device", DeviceState::DEVICE},           {"unauthorized", DeviceState::UNAUTHORIZED},
+        {"offline", DeviceState::OFFLINE},         {"authorizing", DeviceState::AUTHORIZING},
+        {"recovery", DeviceState::RECOVERY},       {"sideload", DeviceState::SIDELOAD},
+        {"bootloader", DeviceState::BOOTLOADER},   {"connecting", DeviceState::CONNECTING},
+    };
+    // adb words this state and then, in brackets, why and where to read more.
+    if (field.startsWith(QLatin1String("no permissions")))
+        return DeviceState::NO_PERMISSIONS;
+    for (const auto &w : words) {
+        if (field == QLatin1String(w.word))
+            return w.state;
+    }
+    return DeviceState::UNKNOWN;
+}
+
 QString devicesJson(const QString &text)
 {
     QString json = QStringLiteral("{\"deviceList\":[");
@@ -36,13 +58,12 @@ QString devicesJson(const QString &text)
         const QStringList parts = fields(line, QStringLiteral("\t"));
         if (parts.size() != 2)
             continue;
-        if (parts[1] != QLatin1String("device") && parts[1] != QLatin1String("unauthorized"))
-            continue;
         if (!first)
             json += QLatin1Char(',');
         first = false;
         json += QStringLiteral("{\"serial\":") + jsonString(parts[0]) + QStringLiteral(",\"state\":")
-                + jsonString(parts[1]) + QLatin1Char('}');
+                + QString::number(deviceState(parts[1])) + QStringLiteral(",\"detail\":") + jsonString(parts[1])
+                + QLatin1Char('}');
     }
     return json + QStringLiteral("]}");
 }

@@ -2,6 +2,8 @@
 // Parsers of the text adb prints: device list, property listing, wireless address. Pure
 // functions, no process or socket. JSON replies are compact, in a fixed key order, and
 // every value goes through jsonString(), so they are always valid JSON.
+#include "adb/devicestate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,13 @@ namespace adboutput {
 // Non-empty lines of `text`, split at CR LF or LF.
 QStringList lines(const QString &text);
 
-// {"deviceList":[{"serial":"…","state":"…"},…]} from the output of "adb devices": one
-// object per line of exactly two tab-separated fields whose state is "device" or
-// "unauthorized", in output order.
+// The state of an "adb devices" line's second field: its first word(s) name it
+// ("no permissions (…); see […]" is NO_PERMISSIONS); UNKNOWN for any other text.
+DeviceState::State deviceState(const QString &field);
+
+// {"deviceList":[{"serial":"…","state":<DeviceState::State>,"detail":"…"},…]} from the
+// output of "adb devices": one object per line of exactly two tab-separated fields, in
+// output order; detail is adb's own text of the state ("no permissions (…); see […]").
 QString devicesJson(const QString &text);
 
 // Serials of the lines in the state "device", in output order.

@@ -2,6 +2,7 @@
 
 #include "adb/adblocation.h"
 #include "adb/adboutput.h"
+#include "adb/adbtimelimit.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,6 +19,8 @@ AdbProcess::AdbProcess(QObject *parent) : QProcess(parent)
     connect(this, &QProcess::errorOccurred, this, &AdbProcess::onErrorOccurred);
     connect(this, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &AdbProcess::onFinished);
     connect(this, &AdbProcess::adbProcessResult, this, &AdbProcess::onProcessResult);
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &AdbProcess::onTimeLimit);
 }
 
 AdbProcess::~AdbProcess()
@@ -111,6 +114,12 @@ void AdbProcess::execute(const QString &serial, const QStringList &args)
     }
     m_standardOutput.clear();
     m_errorOutput.clear();
+    m_timedOut = false;
+    const int limit = adbtimelimit::forArgs(args);
+    if (limit > 0)
+        m_timeLimit.start(limit);
+    else
+        m_timeLimit.stop();
     QStringList fullArgs;
     if (!serial.isEmpty())
         fullArgs << QStringLiteral("-s") << serial;
@@ -291,9 +300,26 @@ void AdbProcess::collectErrorOutput()
     qWarning().noquote() << QStringLiteral("AdbProcess::error:%1").arg(piece.trimmed());
 }
 
+void AdbProcess::onTimeLimit()
+{
+    if (state() == NotRunning)
+        return;
+    m_timedOut = true;
+    const QString note = QStringLiteral("adb did not finish within %1 s: %2")
+                             .arg(m_timeLimit.interval() / 1000)
+                             .arg(arguments().join(QLatin1Char(' ')));
+    qWarning().noquote() << note << "- ended";
+    // The owner reads the error text for what went wrong; this is its reason.
+    m_errorOutput.append('\n' + note.toUtf8());
+    kill();
+}
+
 void AdbProcess::onErrorOccurred(QProcess::ProcessError error)
 {
+    if (m_timedOut && error == QProcess::Crashed)
+        return; // the kill's own report; onFinished tells the result
     if (error == QProcess::FailedToStart) {
+        m_timeLimit.stop();
         qWarning().noquote() << "adb cannot be started:" << program() << errorString();
         emit adbProcessResult(ADB_EXEC_NOT_FOUND);
         return;
@@ -307,8 +333,9 @@ void AdbProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     // Whatever is still in the pipes belongs to this run.
     collectStandardOutput();
     collectErrorOutput();
+    m_timeLimit.stop();
     const bool success = exitStatus == QProcess::NormalExit && exitCode == 0;
-    emit adbProcessResult(success ? ADB_EXEC_SUCCESS : ADB_EXEC_FAILED);
+    emit adbProcessResult(m_timedOut ? ADB_EXEC_TIMED_OUT : success ? ADB_EXEC_SUCCESS : ADB_EXEC_FAILED);
     qDebug().noquote() << QStringLiteral("adb return %1 exit status %2")
                               .arg(exitCode)
                               .arg(QLatin1String(QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus)));
@@ -319,6 +346,7 @@ void AdbProcess::onProcessResult(AdbProcess::ADB_EXEC_RESULT processResult)
     switch (processResult) {
     case ADB_EXEC_SUCCESS:
     case ADB_EXEC_FAILED:
+    case ADB_EXEC_TIMED_OUT:
         emit adbTaskResult(m_currentId, m_currentType, m_currentSerial, m_currentArgs, getStdOut());
         break;
     case ADB_EXEC_NOT_FOUND: {

@@ -5,7 +5,9 @@
 // started (code 4, empty output), so the owner's protocol never sticks.
 // GUI thread: the process reports through events there. The queue lock guards the queue
 // only and is not recursive. The queue and the child process belong to the instance; a
-// child still running when the instance dies is killed.
+// child still running when the instance dies is killed. Every run but the capture server's
+// has a time limit (adbtimelimit.h); a run past it is killed and reported as
+// ADB_EXEC_TIMED_OUT, then as a finished task, so a stuck adb never holds the queue.
 #include "adb/adbtask.h"
 #include "adb/outputcollector.h"
 
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class AdbProcess : public QProcess
 {
@@ -25,6 +28,7 @@ public:
         ADB_EXEC_SUCCESS = 2,
         ADB_EXEC_FAILED = 3,
         ADB_EXEC_NOT_FOUND = 4,
+        ADB_EXEC_TIMED_OUT = 5,
     };
     Q_ENUM(ADB_EXEC_RESULT)
 
@@ -95,6 +99,7 @@ private:
     void onErrorOccurred(QProcess::ProcessError error);
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onProcessResult(AdbProcess::ADB_EXEC_RESULT processResult);
+    void onTimeLimit();
     void setCurrent(int id, int type, const QString &serial, const QStringList &args);
 
     OutputCollector m_standardOutput;
@@ -105,4 +110,6 @@ private:
     QStringList m_currentArgs;
     QList<AdbTask> m_tasks;
     QMutex m_queueLock;
+    QTimer m_timeLimit;
+    bool m_timedOut = false;
 };

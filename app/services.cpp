@@ -1,6 +1,7 @@
 #include "app/services.h"
 
 #include "adb/adbprocess.h"
+#include "adb/devicestate.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
 #include "obs/obsoutcome.h"
@@ -21,6 +22,7 @@ void registerFrontEndTypes()
     registerRelayCode();
     registerObsOutcome();
     registerStreamState();
+    registerDeviceState();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));
@@ -32,6 +34,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("processCaller"), &services.processCaller);
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
+    context->setContextProperty(QStringLiteral("serverFile"), &services.serverFile);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
     context->setContextProperty(QStringLiteral("phoneStreams"), &services.phoneStreams);

@@ -10,6 +10,7 @@
 #include "relay/flvutils.h"
 #include "relay/phonestreams.h"
 #include "update/checkupdate.h"
+#include "util/serverfile.h"
 #include "util/utils.h"
 
 class QQmlContext;
@@ -19,6 +20,7 @@ struct Services {
     // Stops its commands and joins its work thread when it goes.
     ProcessCaller processCaller;
     Utils utils;
+    ServerFile serverFile;
     // Its destructor waits for a running read of the update description.
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.

@@ -2,6 +2,7 @@
 // scope and die in reverse order); LanguageTranslator and Config are process-wide instances.
 #include "app/startup.h"
 
+#include "app/instancebeacon.h"
 #include "app/languagetranslator.h"
 #include "app/loghandler.h"
 #include "app/services.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 
 namespace {
 
@@ -29,9 +31,17 @@ QString chooseLanguage(const ConfigAgent &configAgent)
 
 int tavimoMain(int argc, char *argv[])
 {
-    const platform::InstanceLock instanceLock(std::string("Orvale_") + productName + "_Launcher");
-    if (instanceLock.heldElsewhere())
+    const std::string lockName = std::string("Orvale_") + productName + "_Launcher";
+    const platform::InstanceLock instanceLock(lockName);
+    if (instanceLock.heldElsewhere()) {
+        // The log file belongs to the running copy: this one only says what it did.
+        QCoreApplication knocker(argc, argv);
+        if (InstanceBeacon::knock(QString::fromStdString(lockName)))
+            qInfo("Tavimo is running already: asked it to come to the front");
+        else
+            qWarning("Tavimo is running already, but it did not answer");
         return 0;
+    }
 
     QCoreApplication::setOrganizationName(QStringLiteral("Orvale"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvale.com"));
@@ -66,6 +76,18 @@ int tavimoMain(int argc, char *argv[])
         },
         Qt::QueuedConnection);
     engine.load(mainUrl);
+
+    InstanceBeacon beacon(QString::fromStdString(lockName));
+    QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &engine, [&engine] {
+        for (QObject *root : engine.rootObjects()) {
+            if (auto *window = qobject_cast<QWindow *>(root)) {
+                window->showNormal();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
+    beacon.listen();
 
     const int code = app.exec();
     languageTranslator.setEngine(nullptr);

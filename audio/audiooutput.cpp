@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QProcessEnvironment>
 
 AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
@@ -51,7 +52,10 @@ bool AudioOutput::start(const QString &serial, int port)
     stop();
     m_cost.start();
     qInfo().noquote() << "AudioOutput::run sndcpy cost:" << serial << port;
-    return runScript(serial, port, Purpose::Start);
+    const bool launched = runScript(serial, port, Purpose::Start);
+    if (launched)
+        setState(AUDIO_STARTING);
+    return launched;
 }
 
 void AudioOutput::installonly(const QString &serial, int port)
@@ -135,6 +139,9 @@ void AudioOutput::scriptTimedOut()
 
 void AudioOutput::fail(int reason, const QString &detail)
 {
+    // A failed install leaves a start under way alone; anything else ends the start.
+    if (m_purpose != Purpose::Install)
+        setState(AUDIO_IDLE);
     m_purpose = Purpose::None;
     m_scriptTimer.stop();
     emit audioFailed(m_serial, reason, detail);
@@ -148,8 +155,10 @@ void AudioOutput::openPlayback(int port)
     connect(this, &AudioOutput::connectTo, stream, &AudioStream::connectTo);
     const QString serial = m_serial;
     connect(stream, &AudioStream::connectFailed, this, [this, serial](int failedPort) {
+        stop();
         emit audioFailed(serial, AUDIO_CONNECT_FAILED, QStringLiteral("127.0.0.1:%1").arg(failedPort));
     });
+    connect(stream, &AudioStream::started, this, [this] { setState(AUDIO_PLAYING); });
     m_socketThread.start(QThread::currentThread()->priority());
     emit connectTo(port);
     setRunning(true);
@@ -160,6 +169,7 @@ void AudioOutput::stop()
     // A start still waiting for its script is called off: nothing may play after a stop.
     if (m_purpose == Purpose::Start)
         m_purpose = Purpose::None;
+    setState(AUDIO_IDLE);
     if (!m_running)
         return;
     if (m_socketThread.isRunning()) {
@@ -167,6 +177,15 @@ void AudioOutput::stop()
         m_socketThread.wait();
     }
     setRunning(false);
+}
+
+void AudioOutput::setState(AudioState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    qInfo().noquote() << "AudioOutput::state" << QMetaEnum::fromType<AudioState>().valueToKey(state) << m_serial;
+    emit stateChanged();
 }
 
 void AudioOutput::setRunning(bool running)

@@ -5,7 +5,8 @@
 // 127.0.0.1:port and plays the raw stream. Only one phone plays at a time.
 // The script runs without blocking the caller's event loop: start() returns once the
 // script is launched, the playback begins when the script has ended, and any failure is
-// reported through audioFailed for the user to see.
+// reported through audioFailed for the user to see. `state` and `serial` say which phone's
+// sound is starting (script and connection attempts) or playing (its first bytes came).
 // Lives on the GUI thread and owns the script process (a child, so that its end can be
 // watched), the socket thread and, through it, the playback (which lives on the socket
 // thread and is deleted when the thread finishes).
@@ -19,13 +20,22 @@ class AudioOutput : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(AudioState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString serial READ serial NOTIFY stateChanged)
 public:
+    enum AudioState {
+        AUDIO_IDLE = 0,
+        AUDIO_STARTING = 1, // the script or the connection attempts run
+        AUDIO_PLAYING = 2,  // the phone's sound has come
+    };
+    Q_ENUM(AudioState)
+
     // Why a start or an install failed (audioFailed's reason).
     enum AudioFailure {
         AUDIO_SCRIPT_MISSING = 1,   // no script beside the program, or it could not be started
         AUDIO_SCRIPT_FAILED = 2,    // the script reported a failure (detail: its last message)
         AUDIO_SCRIPT_TIMEOUT = 3,   // the script did not end within 30 s
-        AUDIO_CONNECT_FAILED = 4,   // nothing answered on the forwarded port
+        AUDIO_CONNECT_FAILED = 4,   // no sound came on the forwarded port within 10 s
     };
     Q_ENUM(AudioFailure)
 
@@ -43,11 +53,15 @@ public:
     Q_INVOKABLE void stop();
 
     bool isRunning() const { return m_running; }
+    AudioState state() const { return m_state; }
+    // The phone whose sound is starting or playing; empty when idle.
+    QString serial() const { return m_state == AUDIO_IDLE ? QString() : m_serial; }
     static QString scriptName();
 
 signals:
     void connectTo(int port);
     void runningChanged(bool running);
+    void stateChanged();
     void audioFailed(QString serial, int reason, QString detail);
     // installonly() has put the app on the phone.
     void audioInstalled(QString serial);
@@ -62,6 +76,7 @@ private:
     void fail(int reason, const QString &detail);
     void openPlayback(int port);
     void setRunning(bool running);
+    void setState(AudioState state);
 
     QString m_scriptDir;
     QProcess m_script;
@@ -74,4 +89,5 @@ private:
     QString m_lastMessage;
     QThread m_socketThread;
     bool m_running = false;
+    AudioState m_state = AUDIO_IDLE;
 };

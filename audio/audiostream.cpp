@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -42,27 +43,60 @@ void AudioStream::openSink()
 void AudioStream::connectTo(int port)
 {
     openSink();
+    m_port = port;
+    m_deadline.setRemainingTime(ConnectWindowMs);
+    attempt();
+}
+
+void AudioStream::attempt()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+    }
+    ++m_attempts;
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &AudioStream::transfer);
-    connect(m_socket, &QTcpSocket::stateChanged, this, [](QAbstractSocket::SocketState state) {
-        qInfo() << "AudioOutput::audio socket state changed:" << name(state);
-    });
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [](QAbstractSocket::SocketError error) {
-        qInfo() << "AudioOutput::audio socket error occurred:" << name(error);
-    });
-    m_socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port), QIODevice::ReadWrite);
-    if (m_socket->waitForConnected(500)) {
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        qInfo() << "AudioOutput::audio socket connect success";
-    } else {
-        qWarning() << "AudioOutput::audio socket connect failed";
-        emit connectFailed(port);
+        qInfo() << "AudioOutput::audio socket connect success, attempt" << m_attempts;
+    });
+    connect(m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (m_started || m_attempts == 1)
+            qInfo() << "AudioOutput::audio socket state changed:" << name(state);
+        if (state == QAbstractSocket::UnconnectedState)
+            closed();
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (m_started || m_attempts == 1)
+            qInfo() << "AudioOutput::audio socket error occurred:" << name(error);
+    });
+    m_socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port), QIODevice::ReadWrite);
+}
+
+void AudioStream::closed()
+{
+    if (m_started) {
+        qInfo() << "AudioOutput::audio stream ended";
+        return;
     }
+    if (m_deadline.hasExpired()) {
+        qWarning() << "AudioOutput::no sound came from the phone after" << m_attempts << "attempts";
+        emit connectFailed(m_port);
+        return;
+    }
+    // Not ready yet: the app has not opened its socket.
+    QTimer::singleShot(RetryMs, this, &AudioStream::attempt);
 }
 
 void AudioStream::transfer()
 {
     const qint64 available = m_socket->bytesAvailable();
+    if (available > 0 && !m_started) {
+        m_started = true;
+        qInfo() << "AudioOutput::sound came from the phone, attempt" << m_attempts;
+        emit started();
+    }
     if (!m_sinkDevice) {
         m_socket->skip(available);
         return;

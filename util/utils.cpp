@@ -33,23 +33,39 @@ bool Utils::mailto(const QString &email)
 
 bool Utils::downloadFile(const QString &url, const QString &filepath)
 {
-    QNetworkReply *reply = network_.get(QNetworkRequest(QUrl::fromUserInput(url)));
+    QNetworkRequest request(QUrl::fromUserInput(url));
+    request.setTransferTimeout(downloadTimeLimitMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network_.get(request);
     // Each completion works on its own reply and target path, so overlapping downloads
     // never write one body into the other's file.
     connect(reply, &QNetworkReply::finished, this, [this, reply, filepath] {
         reply->deleteLater();
+        const auto fail = [this, &filepath](const QString &reason) {
+            emit downloadFailed(filepath, reason);
+            emit downloadFileSignal(false, filepath);
+        };
         if (reply->error() != QNetworkReply::NoError) {
             qDebug() << "Error downloading file:" << reply->errorString();
-            emit downloadFileSignal(false, filepath);
+            // Nothing else cancels our requests: the time limit did.
+            fail(reply->error() == QNetworkReply::OperationCanceledError
+                     ? QStringLiteral("no answer within %1 s").arg(downloadTimeLimitMs / 1000)
+                     : reply->errorString());
             return;
         }
         QFile file(filepath);
         if (!file.open(QIODevice::WriteOnly)) {
             qDebug() << "Open File fail: " << filepath;
-            emit downloadFileSignal(false, filepath);
+            fail(file.errorString());
             return;
         }
-        file.write(reply->readAll());
+        // A full disk shows in the write's count or in the flush of the last buffered bytes.
+        const QByteArray body = reply->readAll();
+        if (file.write(body) != body.size() || !file.flush()) {
+            qDebug() << "Write File fail: " << filepath << file.errorString();
+            fail(file.errorString());
+            return;
+        }
         file.close();
         qDebug() << "File downloading success";
         emit downloadFileSignal(true, filepath);

@@ -2,7 +2,9 @@
 // The small system services the scripts cannot do themselves: download, clipboard, web and
 // mail addresses, files and paths, the capture socket id, per-user folders and INI values,
 // and the typed settings store. GUI thread; a download completes there through the event
-// loop and reports with downloadFileSignal.
+// loop and reports with downloadFileSignal (after downloadFailed when it failed). A download
+// gets downloadTimeLimitMs without any data moving, follows redirects except from https to
+// http, and fails when its file cannot be written whole.
 #include "config/appsettings.h"
 
 #include <QMetaEnum>
@@ -15,6 +17,8 @@ class Utils : public QObject
     Q_OBJECT
 public:
     explicit Utils(QObject *parent = nullptr);
+
+    static constexpr int downloadTimeLimitMs = 15000;
 
     Q_INVOKABLE void copyText(const QString &text);
     Q_INVOKABLE void copy2ClipBoard(const QString &str);
@@ -53,6 +57,8 @@ public:
 
 signals:
     void downloadFileSignal(bool isSuccess, QString filepath);
+    // Why the download to `filepath` failed: the network's error text, or the file's.
+    void downloadFailed(QString filepath, QString reason);
 
 private:
     QNetworkAccessManager network_;

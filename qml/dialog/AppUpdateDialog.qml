@@ -2,14 +2,17 @@ import QtQuick 2.14
 import "../widget"
 
 // Shows a running update check and its result. The main window shows and hides it
-// (showDialog, closeDialog); a check is started by checking() and answered by noUpdate() or
-// newVersion(). The content's state is "checking", "noUpdate" or "newVersion".
+// (showDialog, closeDialog); a check is started by checking() and answered by noUpdate(),
+// newVersion() or checkFailed() (no check was possible: `reason` says why). The content's
+// state is "checking", "noUpdate", "newVersion" or "checkFailed".
 DialogFrame {
     id: root
 
     property bool isMust: false
     property string newUrl: ""
     property string newVersionStr: ""
+    // Why the last check could not be made, shown in the "checkFailed" state.
+    property string failReason: ""
     property string currentVersion: "V" + main_window.gAppVersion
     // The content's state, for the main window and the tests.
     readonly property alias state: content.state
@@ -23,6 +26,11 @@ DialogFrame {
 
     function noUpdate() {
         content.state = "noUpdate";
+    }
+
+    function checkFailed(reason) {
+        root.failReason = reason;
+        content.state = "checkFailed";
     }
 
     function newVersion(version, url, des, must) {
@@ -102,6 +110,7 @@ DialogFrame {
                   ? qsTr("Detected a new version update. New version: %1").arg(root.newVersionStr)
                   : content.state === "noUpdate"
                     ? qsTr("You are using the latest version: %1").arg(root.currentVersion)
+                    : content.state === "checkFailed" ? root.failReason
                     : qsTr("Checking for updates, please wait.")
         }
 
@@ -128,7 +137,8 @@ DialogFrame {
                 anchors.right: parent.right
                 anchors.rightMargin: 24
                 buttonText: content.state === "newVersion" ? qsTr("Update")
-                            : content.state === "noUpdate" ? qsTr("OK") : qsTr("Cancel")
+                            : content.state === "noUpdate" || content.state === "checkFailed" ? qsTr("OK")
+                            : qsTr("Cancel")
                 onClicked: root.rightButtonClicked()
 
                 // While the check runs, a turning mark in front of "Cancel" says so.

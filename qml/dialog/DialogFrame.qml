@@ -38,6 +38,15 @@ Window {
         root.closeRequested()
     }
 
+    // Tab moves on from the item that has the focus: the dialog starts with its body's.
+    onVisibleChanged: if (visible) body.forceActiveFocus()
+
+    // Escape closes the dialog as its close button does.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: root.closeRequested()
+    }
+
     DropShadow {
         visible: root.frameless
         anchors.fill: body

@@ -48,6 +48,17 @@
     </message>
 </context>
 <context>
+    <name>AudioStatus</name>
+    <message>
+        <source>Sound is starting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing this phone&apos;s sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceGuide</name>
     <message>
         <source>Please connect your Android device to this computer with a usb cable.</source>
@@ -75,6 +86,13 @@
     </message>
 </context>
 <context>
+    <name>DeviceRegistry</name>
+    <message>
+        <source>or</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceRow</name>
     <message>
         <source>Stop</source>
@@ -94,10 +112,6 @@
     </message>
     <message>
         <source>USB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accept the prompt on the phone to allow USB debugging.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -146,6 +160,49 @@
     </message>
     <message>
         <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose file…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceStateAdvice</name>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer may not open the phone over USB (no udev rule for it). Install the package android-sdk-platform-tools-common (sudo apt install android-sdk-platform-tools-common) or add a udev rule for the phone, then unplug it and plug it in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone is offline: adb cannot talk to it. Unplug it and plug it in again. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adb is still checking this computer&apos;s key with the phone. Unlock the phone and wait a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone is in recovery mode. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone is in sideload mode. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone is in its bootloader. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adb is connecting to the phone. Wait a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>adb cannot use the phone in its current state. Streaming needs the phone started normally with USB debugging on.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -281,6 +338,26 @@
         <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>adb could not list the phones: %1. Tavimo keeps trying.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server file is in place. Press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is not the scrcpy 3.0.2 server; streaming may fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not copy the capture server file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -321,6 +398,17 @@
     </message>
     <message>
         <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NoticePopup</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -454,6 +542,29 @@
     </message>
 </context>
 <context>
+    <name>ServerFilePicker</name>
+    <message>
+        <source>Choose the capture server file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give the path of the scrcpy 3.0.2 server file. Tavimo copies it to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path of the scrcpy-server file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>General Settings</source>
@@ -512,6 +623,21 @@
     </message>
     <message>
         <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateFlow</name>
+    <message>
+        <source>No update address is set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update server&apos;s reply could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not reach the update server: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

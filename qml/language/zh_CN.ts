@@ -48,6 +48,17 @@
     </message>
 </context>
 <context>
+    <name>AudioStatus</name>
+    <message>
+        <source>Sound is starting…</source>
+        <translation>声音正在启动…</translation>
+    </message>
+    <message>
+        <source>Playing this phone&apos;s sound</source>
+        <translation>正在播放这部手机的声音</translation>
+    </message>
+</context>
+<context>
     <name>DeviceGuide</name>
     <message>
         <source>Please connect your Android device to this computer with a usb cable.</source>
@@ -75,6 +86,13 @@
     </message>
 </context>
 <context>
+    <name>DeviceRegistry</name>
+    <message>
+        <source>or</source>
+        <translation>或</translation>
+    </message>
+</context>
+<context>
     <name>DeviceRow</name>
     <message>
         <source>Stop</source>
@@ -95,10 +113,6 @@
     <message>
         <source>USB</source>
         <translation>USB</translation>
-    </message>
-    <message>
-        <source>Accept the prompt on the phone to allow USB debugging.</source>
-        <translation>请在手机上的提示中允许 USB 调试。</translation>
     </message>
     <message>
         <source>USB Connection</source>
@@ -147,6 +161,49 @@
     <message>
         <source>Phone disconnected — the stream resumes when it is back</source>
         <translation>手机已断开，重新连接后将自动恢复推流</translation>
+    </message>
+    <message>
+        <source>Choose file…</source>
+        <translation>选择文件…</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceStateAdvice</name>
+    <message>
+        <source>Accept the prompt on the phone to allow USB debugging.</source>
+        <translation>请在手机上的提示中允许 USB 调试。</translation>
+    </message>
+    <message>
+        <source>This computer may not open the phone over USB (no udev rule for it). Install the package android-sdk-platform-tools-common (sudo apt install android-sdk-platform-tools-common) or add a udev rule for the phone, then unplug it and plug it in again.</source>
+        <translation>这台电脑无权通过 USB 打开这部手机（没有对应的 udev 规则）。请安装软件包 android-sdk-platform-tools-common（sudo apt install android-sdk-platform-tools-common）或为这部手机添加 udev 规则，然后拔下手机再重新插上。</translation>
+    </message>
+    <message>
+        <source>The phone is offline: adb cannot talk to it. Unplug it and plug it in again. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation>手机处于离线状态：adb 无法与它通信。请拔下手机再重新插上。投屏需要手机正常开机并打开 USB 调试。</translation>
+    </message>
+    <message>
+        <source>adb is still checking this computer&apos;s key with the phone. Unlock the phone and wait a moment.</source>
+        <translation>adb 仍在与手机核对这台电脑的密钥。请解锁手机并稍候。</translation>
+    </message>
+    <message>
+        <source>The phone is in recovery mode. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation>手机处于恢复模式。投屏需要手机正常开机并打开 USB 调试。</translation>
+    </message>
+    <message>
+        <source>The phone is in sideload mode. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation>手机处于旁加载（sideload）模式。投屏需要手机正常开机并打开 USB 调试。</translation>
+    </message>
+    <message>
+        <source>The phone is in its bootloader. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation>手机处于引导加载程序（bootloader）中。投屏需要手机正常开机并打开 USB 调试。</translation>
+    </message>
+    <message>
+        <source>adb is connecting to the phone. Wait a moment.</source>
+        <translation>adb 正在连接手机，请稍候。</translation>
+    </message>
+    <message>
+        <source>adb cannot use the phone in its current state. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation>adb 无法使用处于当前状态的手机。投屏需要手机正常开机并打开 USB 调试。</translation>
     </message>
 </context>
 <context>
@@ -281,6 +338,26 @@
         <source>Another program took this phone&apos;s port, so its code is now %1. Put the new code into the broadcaster.</source>
         <translation>此手机原来的端口已被其他程序占用，投屏码已变为 %1。请将新投屏码填入直播软件。</translation>
     </message>
+    <message>
+        <source>adb could not list the phones: %1. Tavimo keeps trying.</source>
+        <translation>adb 无法列出手机：%1。Tavimo 会继续尝试。</translation>
+    </message>
+    <message>
+        <source>The capture server file is in place. Press Start again.</source>
+        <translation>采集服务文件已就位，请再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>This is not the scrcpy 3.0.2 server; streaming may fail</source>
+        <translation>这不是 scrcpy 3.0.2 的服务文件，投屏可能失败</translation>
+    </message>
+    <message>
+        <source>Could not copy the capture server file: %1</source>
+        <translation>无法复制采集服务文件：%1</translation>
+    </message>
+    <message>
+        <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
+        <translation>正在等待手机的 adb 在 Wi-Fi 上重新启动，然后再次连接…</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -322,6 +399,17 @@
     <message>
         <source>Menu</source>
         <translation>菜单</translation>
+    </message>
+</context>
+<context>
+    <name>NoticePopup</name>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -454,6 +542,29 @@
     </message>
 </context>
 <context>
+    <name>ServerFilePicker</name>
+    <message>
+        <source>Choose the capture server file</source>
+        <translation>选择采集服务文件</translation>
+    </message>
+    <message>
+        <source>Give the path of the scrcpy 3.0.2 server file. Tavimo copies it to %1.</source>
+        <translation>请给出 scrcpy 3.0.2 服务文件的路径，Tavimo 会把它复制到 %1。</translation>
+    </message>
+    <message>
+        <source>Path of the scrcpy-server file</source>
+        <translation>scrcpy-server 文件的路径</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>General Settings</source>
@@ -513,6 +624,21 @@
     <message>
         <source>Menu</source>
         <translation>菜单</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateFlow</name>
+    <message>
+        <source>No update address is set</source>
+        <translation>未设置更新地址</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s reply could not be read.</source>
+        <translation>无法读取更新服务器的答复。</translation>
+    </message>
+    <message>
+        <source>Could not reach the update server: %1</source>
+        <translation>无法连接更新服务器：%1</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 import QtQuick 2.14
 import AdbProcess 1.0
+import DeviceState 1.0
 import "registry.js" as Registry
 import "launch.js" as Launch
 import StreamState 1.0
@@ -17,7 +18,9 @@ Item {
     property var deviceInfoList: []
     property int adbTaskId: 100
     property bool adbMissing: false
-    readonly property string serverLocalPath: utils.getAppPath() + Launch.SERVER_FILE_NAME
+    // adb's first error line while `adb devices` fails (adb found, but no list); "" otherwise.
+    property string adbError: ""
+    readonly property string serverLocalPath: serverFile.path
     // Per serial: "pending" while the jar's push is queued, "done" after it, "failed".
     property var staging: ({})
     // Serials whose address query was asked for by a switch to Wi-Fi.
@@ -27,9 +30,11 @@ Item {
     // Records of phones that went while their stream was on: their rows stay (the stream
     // resumes when the phone is back, or the user stops it) until the phone is named again.
     property var awayRecords: []
+    // Network addresses being connected after a switch to Wi-Fi (registry.js connectAnswer).
+    property var wifiWaits: ({})
 
     signal deviceConnectionChange()
-    signal deviceStateChange(string serial, string state)
+    signal deviceStateChange(string serial, int state)
     signal deviceNameChange(string devSerial, string serial, string name)
     signal androidVersionChange(string serial, string version)
     signal getDeviceIPDone(string serial, string ip)
@@ -44,7 +49,8 @@ Item {
         return Registry.indexOfDeviceInfoListBySerial(devInfoList, serial)
     }
 
-    function haveServerFile() { return utils.fileExists(serverLocalPath) }
+    // Looks again (the user may have put the file in place meanwhile); logs which file it is.
+    function haveServerFile() { return serverFile.refresh() }
 
     // What the start and stop steps reach outside (launch.js).
     property var env: null
@@ -141,7 +147,11 @@ Item {
             phoneStreams.refreshDone(devSerial)
         switch (Registry.resultKind(type, output, errorOutput)) {
         case "devices":
+            adbError = ""
             applyDeviceList(Registry.parseDeviceList(adbProcess.getDevicesInfoFromStdOut()))
+            break
+        case "devicesFailed":
+            devicesFailed(Registry.firstLine(errorOutput, output))
             break
         case "name": {
             var reply = adbProcess.getDeviceNameFromFromStdOut()
@@ -153,7 +163,7 @@ Item {
                 androidVersionChange(events.version.serial, events.version.version)
             // Named now: a phone whose stream waits for it resumes.
             var named = record(devSerial)
-            if (named && named.deviceState === "device")
+            if (named && named.deviceState === DeviceState.DEVICE)
                 phoneStreams.listed(named.realSerial, devSerial)
             pruneAway()
             break
@@ -175,9 +185,25 @@ Item {
             }
             break
         case "connectFailed":
-            problem(devSerial, "connectFailed", Registry.firstLine(errorOutput, output))
+            if (!retryWifiConnect(output))
+                problem(devSerial, "connectFailed", Registry.firstLine(errorOutput, output))
+            break
+        case "other":
+            if (type === Registry.TaskType.CONNECT_WIFI)
+                Registry.connectAnswer(wifiWaits, Registry.connectAddress(output), true, Date.now())
             break
         }
+    }
+
+    // Said once per new error; the polls go on and a good list clears it.
+    function devicesFailed(line) {
+        if (adbMissing)
+            return
+        var text = line !== "" ? line : "adb devices"
+        if (text === adbError)
+            return
+        adbError = text
+        problem("", "devicesFailed", text)
     }
 
     function applyDeviceList(entries) {
@@ -225,7 +251,7 @@ Item {
     // Tells phoneStreams which phones this poll found: streams over a connection that went
     // lose their phone, and a named phone whose stream waits for it resumes.
     function followStreams() {
-        var ready = deviceInfoList.filter(function (r) { return r.deviceState === "device" })
+        var ready = deviceInfoList.filter(function (r) { return r.deviceState === DeviceState.DEVICE })
         phoneStreams.connectionsListed(ready.map(function (r) { return r.deviceSerial }))
         var seen = {}
         ready.forEach(function (r) {
@@ -273,7 +299,33 @@ Item {
             return
         }
         adbProcess.restartADBDOnWifi(nextId(), Registry.TaskType.TCPIP, devSerial, 5555)
+        wifiWaits[ip + ":5555"] = { serial: devSerial, since: Date.now() }
         adbProcess.connectWifiDevice(nextId(), Registry.TaskType.CONNECT_WIFI, ip, 5555)
+    }
+
+    Component {
+        id: wifiRetryTimer
+        Timer { interval: Registry.WIFI_RETRY_MS }
+    }
+
+    // A refused connect while the phone's adb restarts: say so and try again shortly. False
+    // when the time for it is over (or the connect was not a switch's).
+    function retryWifiConnect(output) {
+        var address = Registry.connectAddress(output)
+        var wait = wifiWaits[address]
+        var answer = Registry.connectAnswer(wifiWaits, address, false, Date.now())
+        if (answer !== "retry")
+            return false
+        console.log("Wi-Fi connect refused, the phone's adb restarts; again in a moment: " + address)
+        problem(wait.serial, "wifiWaiting", "")
+        var retry = wifiRetryTimer.createObject(registry)
+        retry.triggered.connect(function () {
+            retry.destroy()
+            var parts = address.split(":")
+            adbProcess.connectWifiDevice(nextId(), Registry.TaskType.CONNECT_WIFI, parts[0], parseInt(parts[1], 10))
+        })
+        retry.start()
+        return true
     }
 
     // Start pressed on `serial`'s row. False, with a problem signalled, when it cannot start.
@@ -294,13 +346,13 @@ Item {
     // Whether a capture server can start on the phone now; otherwise the problem is signalled.
     function canLaunch(r) {
         var serial = r.deviceSerial
-        if (r.deviceState !== "device") {
+        if (r.deviceState !== DeviceState.DEVICE) {
             problem(serial, "unauthorized", "")
             return false
         }
         // Without the server file no picture can ever come: say so rather than start a relay.
         if (!haveServerFile()) {
-            problem(serial, "serverMissing", utils.getAppPath())
+            problem(serial, "serverMissing", serverFile.folders().join(" " + qsTr("or") + " "))
             return false
         }
         // Until its name reply the phone's own serial, which keeps its code, is not known.
@@ -322,6 +374,9 @@ Item {
             phoneStreams.stop(phone)
             return
         }
+        // Another file is still used, but the user hears why streaming may fail.
+        if (!serverFile.knownRelease)
+            problem(adbSerial, "serverUnknown", serverLocalPath)
         var configText = deviceConfig.getUserBootConfigQml()
         console.log("Loading General Setting Config : " + configText)
         var settings = Registry.streamSettings(configText)

@@ -2,6 +2,8 @@
 // The device registry's bookkeeping: device records, reconciliation with adb's device list,
 // which kind of task result a reply is, and how name and address replies change the
 // records. No adb, timer or window here; DeviceRegistry.qml does the I/O around it.
+// A record's deviceState is a DeviceState value (adb's listing state, typed).
+.import DeviceState 1.0 as Adb
 
 // Task types the front end gives its adb tasks; a result carries its type back.
 var TaskType = {
@@ -52,12 +54,17 @@ function recordBySerial(devInfoList, serial) {
 
 // Brings `list` (changed in place) in step with adb's entries [{serial, state}].
 // Returns {changed, ready, stateChanges}: changed when records came or went; ready the
-// serials to prepare for streaming, in entry order: new ones listed as "device" and
-// those whose state has just become "device" (a phone whose user has accepted this
+// serials to prepare for streaming, in entry order: new ones listed as DEVICE and
+// those whose state has just become DEVICE (a phone whose user has accepted this
 // computer's key must be prepared too, or it could never stream until replugged);
 // stateChanges [{serial, state}] for records whose listed state changed.
 function reconcile(list, entries) {
     var result = { changed: false, ready: [], stateChanges: [] }
+    // adb keeps a network connection that went away listed as offline while it tries to
+    // reconnect: that phone has left, it gets no row. A USB phone listed offline keeps its.
+    entries = entries.filter(function (e) {
+        return !(e.state === Adb.DeviceState.OFFLINE && e.serial.indexOf(":") >= 0)
+    })
     var listed = {}
     entries.forEach(function (e) { listed[e.serial] = true })
     for (var i = list.length - 1; i >= 0; --i) {
@@ -72,13 +79,13 @@ function reconcile(list, entries) {
             if (record.deviceState !== e.state) {
                 record.deviceState = e.state
                 result.stateChanges.push({ serial: e.serial, state: e.state })
-                if (e.state === "device")
+                if (e.state === Adb.DeviceState.DEVICE)
                     result.ready.push(e.serial)
             }
             return
         }
         list.push(newRecord(e.serial, e.state))
-        if (e.state === "device")
+        if (e.state === Adb.DeviceState.DEVICE)
             result.ready.push(e.serial)
         result.changed = true
     })
@@ -96,10 +103,13 @@ function parseDeviceList(json) {
 }
 
 // What a finished task's output is, by its text first and then by its type: "devices",
-// "name", "pushed", "pushFailed", "address", "forwardFailed", "connectFailed" or "other".
+// "name", "pushed", "pushFailed", "address", "forwardFailed", "connectFailed",
+// "devicesFailed" (a device list run that gave no list) or "other".
 function resultKind(type, output, errorOutput) {
     if (output.indexOf("List of devices attached") >= 0)
         return "devices"
+    if (type === TaskType.DEVICES)
+        return "devicesFailed"
     if (output.indexOf("ro.product.model") > 0)
         return "name"
     if (isPushReport(output))
@@ -191,6 +201,34 @@ function takeWifiRequest(pending, serial, ip) {
         return ""
     delete pending[serial]
     return ip === "" ? "noAddress" : "switch"
+}
+
+// After "adb tcpip" the phone's adb service restarts before it listens on the network, so a
+// connect is refused for a moment: it is tried again until WIFI_CONNECT_WINDOW_MS has passed
+// since the switch. `waits`: address ("ip:port") → {serial, since}. Returns what to do with a
+// connect answer for that address: "" (not ours or connected: forgotten), "retry" or "giveUp"
+// (forgotten).
+var WIFI_CONNECT_WINDOW_MS = 10000
+var WIFI_RETRY_MS = 1000
+
+function connectAnswer(waits, address, connected, now) {
+    var wait = waits[address]
+    if (!wait)
+        return ""
+    if (connected) {
+        delete waits[address]
+        return ""
+    }
+    if (now - wait.since + WIFI_RETRY_MS <= WIFI_CONNECT_WINDOW_MS)
+        return "retry"
+    delete waits[address]
+    return "giveUp"
+}
+
+// The "ip:port" an "adb connect" answer names, "" when none.
+function connectAddress(output) {
+    var found = /(\d+\.\d+\.\d+\.\d+:\d+)/.exec(output || "")
+    return found ? found[1] : ""
 }
 
 // Boot configuration text to the Start action's values. The resolution list and its

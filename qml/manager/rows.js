@@ -14,7 +14,9 @@ function rowFor(record, records, notice) {
         deviceState: record.deviceState,
         hasWifiDevice: Registry.hasWifiDevice(records, record.deviceSerial),
         androidVersion: record.androidVersion,
-        notice: notice || ""
+        notice: notice || "",
+        // The notice says the capture server is missing: the row offers to choose the file.
+        offerChooseFile: false
     }
 }
 

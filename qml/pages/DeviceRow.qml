@@ -1,4 +1,5 @@
 import QtQuick 2.14
+import DeviceState 1.0
 import StreamState 1.0
 import "../widget"
 
@@ -14,10 +15,14 @@ Rectangle {
     // The phone's own serial, which keys its stream.
     property string phone
     property string connectType
-    property string deviceState
+    property int deviceState: DeviceState.DEVICE
     // What the code column says while the phone does not stream.
     property string placeholder
     property string notice
+    // Whether this phone's sound is starting or playing; "" otherwise.
+    property string audioNote
+    // The notice says the capture server file is missing: offer to choose it.
+    property bool offerChooseFile: false
     property bool hasWifiDevice: false
     // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
     property string obsCode
@@ -38,12 +43,14 @@ Rectangle {
     signal installAudioClicked()
     signal startAudioClicked()
     signal stopAudioClicked()
+    signal chooseFileClicked()
+    signal noticeClicked()
 
-    readonly property bool authorized: deviceState === "device"
+    readonly property bool authorized: deviceState === DeviceState.DEVICE
     readonly property string typeText: connectType === "WiFi" ? qsTr("WiFi") : qsTr("USB")
     readonly property string codeText: streamOn ? streamCode
                                        : authorized ? placeholder
-                                                    : qsTr("Accept the prompt on the phone to allow USB debugging.")
+                                                    : stateAdvice.text
     readonly property string streamText: {
         switch (streamState) {
         case StreamState.STARTING:
@@ -58,11 +65,18 @@ Rectangle {
         return ""
     }
 
-    height: 100
+    // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
+    // long notice takes two lines and opens in full when pressed.
+    height: Math.max(100, textColumn.height + 16)
     color: "transparent"
 
+    DeviceStateAdvice {
+        id: stateAdvice
+        state: row.deviceState
+    }
+
     Accessible.role: Accessible.ListItem
-    Accessible.name: [deviceName, typeText, codeText, streamText, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: [deviceName, typeText, codeText, streamText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -89,6 +103,7 @@ Rectangle {
     }
 
     Column {
+        id: textColumn
         x: row.columnWidths[0] + row.columnWidths[1]
         width: row.columnWidths[2] - 12
         anchors.verticalCenter: parent.verticalCenter
@@ -103,10 +118,8 @@ Rectangle {
                 groupName: row.streamOn ? "style_color_14_semibold"
                                         : row.authorized ? "style_light_14_regular" : "style_red_14_semibold"
                 text: row.codeText
-                // A code is one short line; the hint and the unauthorised text may take two.
+                // A code is one short line; the hint and a state's advice are read whole.
                 wrapMode: row.streamOn ? Text.NoWrap : Text.WordWrap
-                maximumLineCount: row.authorized ? 2 : 3
-                elide: Text.ElideRight
             }
             XButton {
                 id: copyButton
@@ -155,12 +168,32 @@ Rectangle {
 
         XText {
             width: parent.width
+            visible: row.audioNote !== ""
+            groupName: "style_color_12_semibold"
+            text: row.audioNote
+            wrapMode: Text.WordWrap
+        }
+
+        XText {
+            width: parent.width
             visible: row.notice !== ""
             groupName: "style_red_12_semibold"
             text: row.notice
             wrapMode: Text.WordWrap
-            maximumLineCount: 3
+            maximumLineCount: 2
             elide: Text.ElideRight
+            enableMouse: truncated
+            onClicked: row.noticeClicked()
+        }
+
+        XButton {
+            visible: row.offerChooseFile
+            width: 120
+            height: 24
+            isSmall: true
+            buttonText: qsTr("Choose file…")
+            Accessible.description: row.deviceName
+            onClicked: row.chooseFileClicked()
         }
     }
 

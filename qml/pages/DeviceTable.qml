@@ -20,8 +20,12 @@ Item {
     signal stopAudioClicked(int index)
     signal addToObsClicked(int index)
     signal guideClicked()
+    signal chooseServerFileClicked()
+    signal noticeClicked(string text)
 
     readonly property var columnWidths: [140, 60, 210, 270]
+
+    AudioStatus { id: audioStatus }
 
     width: 680
     height: heading.height + 16 + frame.height + 12 + link.height
@@ -81,6 +85,10 @@ Item {
                 deviceState: model.deviceState
                 placeholder: table.placeholder
                 notice: model.notice
+                offerChooseFile: model.offerChooseFile
+                onChooseFileClicked: table.chooseServerFileClicked()
+                onNoticeClicked: table.noticeClicked(model.notice)
+                audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
                 hasWifiDevice: model.hasWifiDevice
                 obsCode: obsLink.inputs[model.deviceSerial] || ""
                 addingToObs: obsLink.adding.indexOf(model.deviceSerial) >= 0

@@ -1,8 +1,9 @@
 import QtQuick 2.14
 import "../widget"
 
-// A short message over the middle of the window: green for success, red for failure. A new
-// message replaces the one showing and starts its 3500 ms again.
+// A message over the middle of the window: green for success, red for failure. A long text
+// wraps and stays longer (3500 ms, or about 60 ms a character, whichever is more, up to
+// 15 s). A new message replaces the one showing and starts its time again.
 Item {
     id: root
 
@@ -10,11 +11,18 @@ Item {
     readonly property alias text: label.text
     readonly property alias color: box.color
     readonly property int showTime: 3500
+    readonly property int maxShowTime: 15000
+
+    // How long a text stays: long enough to be read.
+    function timeFor(text) {
+        return Math.min(maxShowTime, Math.max(showTime, text.length * 60))
+    }
 
     function showToast(text, isOk) {
         box.color = isOk === false ? "#ee4000" : "#20c160"
         label.text = text
         state = "shown"
+        hideTimer.interval = timeFor(text)
         hideTimer.restart()
     }
 
@@ -23,7 +31,7 @@ Item {
     Rectangle {
         id: box
         width: label.width + 32
-        height: 32
+        height: Math.max(32, label.height + 14)
         radius: 8
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
@@ -38,7 +46,7 @@ Item {
             id: label
             anchors.centerIn: parent
             width: Math.min(implicitWidth, root.width - 80)
-            elide: Text.ElideMiddle
+            wrapMode: Text.WordWrap
             groupName: "style_white_14_semibold"
             Accessible.ignored: true
         }
@@ -46,7 +54,6 @@ Item {
 
     Timer {
         id: hideTimer
-        interval: root.showTime
         onTriggered: root.state = "hidden"
     }
 

@@ -21,6 +21,8 @@ Item {
     property string guideWarning
     // Per serial, the last problem the user was told about that phone.
     property var notices: ({})
+    // Per serial, what that notice says ({kind, detail}), to word it again in a new language.
+    property var noticeSources: ({})
 
     // The window shows these as toasts.
     signal toast(bool isOk, string text)
@@ -54,6 +56,31 @@ Item {
         onStopAudioClicked: mainLayout.audioAction(index, "stop")
         onAddToObsClicked: mainLayout.addToObs(index)
         onGuideClicked: obsGuide.open()
+        onChooseServerFileClicked: serverFilePicker.open()
+        onNoticeClicked: noticePopup.show(text)
+    }
+
+    NoticePopup {
+        id: noticePopup
+        parent: mainLayout
+        x: (mainLayout.width - width) / 2
+        y: (mainLayout.height - height) / 2
+    }
+
+    ServerFilePicker {
+        id: serverFilePicker
+        parent: mainLayout
+        x: (mainLayout.width - width) / 2
+        y: (mainLayout.height - height) / 2
+        onDone: {
+            if (error !== "") {
+                mainLayout.toast(false, mainLayout.problemText("serverChooseFailed", error))
+                return
+            }
+            mainLayout.toast(true, qsTr("The capture server file is in place. Press Start again."))
+            for (var i = 0; i < deviceModelList.count; ++i)
+                deviceModelList.setProperty(i, "offerChooseFile", false)
+        }
     }
 
     ObsGuide {
@@ -106,9 +133,28 @@ Item {
             Rows.applyVersions(deviceModelList, mainLayout.registry.deviceInfoList)
         }
         function onProblem(serial, kind, detail) { mainLayout.tell(serial, kind, detail) }
-        function onAdbMissingChanged() {
-            mainLayout.guideWarning = mainLayout.registry.adbMissing ? mainLayout.problemText("adbMissing", "") : ""
-        }
+        function onAdbMissingChanged() { mainLayout.showAdbState() }
+        function onAdbErrorChanged() { mainLayout.showAdbState() }
+    }
+
+    // The placeholder and every notice follow a switch of language.
+    Connections {
+        target: typeof languageTranslator === "undefined" ? null : languageTranslator
+        function onLanguageChanged(langInt, langStr) { mainLayout.reword() }
+    }
+
+    function reword() {
+        Object.keys(noticeSources).forEach(function (serial) {
+            var source = noticeSources[serial]
+            notices[serial] = source ? problemText(source.kind, source.detail) : ""
+        })
+        showAdbState()
+        rebuild()
+    }
+
+    function showAdbState() {
+        guideWarning = registry.adbMissing ? problemText("adbMissing", "")
+                     : registry.adbError !== "" ? problemText("devicesFailed", registry.adbError) : ""
     }
 
     function rebuild() {
@@ -117,8 +163,13 @@ Item {
         // Phones that went while streaming keep their rows until they are back.
         var records = registry.deviceInfoList.concat(registry.awayRecords)
         deviceCount = records.length
-        if (deviceCount > 0)
+        if (deviceCount > 0) {
             Rows.rebuild(deviceModelList, records, notices)
+            Object.keys(noticeSources).forEach(function (serial) {
+                var source = noticeSources[serial]
+                Rows.setField(deviceModelList, serial, "offerChooseFile", !!source && source.kind === "serverMissing")
+            })
+        }
     }
 
     function serialAt(index) {
@@ -182,8 +233,9 @@ Item {
             audioServer.stop()
     }
 
-    function setNotice(serial, text) {
+    function setNotice(serial, text, kind, detail) {
         notices[serial] = text
+        noticeSources[serial] = text === "" ? null : { kind: kind, detail: detail }
         Rows.setField(deviceModelList, serial, "notice", text)
     }
 
@@ -192,7 +244,9 @@ Item {
         var text = problemText(kind, detail)
         console.log("Tell the user: " + kind + " " + serial + " " + text)
         if (serial !== "" && kind !== "unauthorized")
-            setNotice(serial, text)
+            setNotice(serial, text, kind, detail)
+        if (serial !== "")
+            Rows.setField(deviceModelList, serial, "offerChooseFile", kind === "serverMissing")
         toast(false, text)
     }
 
@@ -214,6 +268,12 @@ Item {
         switch (kind) {
         case "adbMissing":
             return qsTr("adb was not found. Put the adb program beside Tavimo, or install it (on Debian: sudo apt install adb), then restart Tavimo.")
+        case "devicesFailed":
+            return qsTr("adb could not list the phones: %1. Tavimo keeps trying.").arg(detail)
+        case "serverUnknown":
+            return qsTr("This is not the scrcpy 3.0.2 server; streaming may fail")
+        case "serverChooseFailed":
+            return qsTr("Could not copy the capture server file: %1").arg(detail)
         case "serverMissing":
             return qsTr("The capture server is missing. Put the scrcpy 3.0.2 server file, named \"scrcpy-server\", in the folder %1 and press Start again.").arg(detail)
         case "staging":
@@ -238,6 +298,8 @@ Item {
             return qsTr("adb could not open the connection to the phone: %1").arg(detail)
         case "noWifiAddress":
             return qsTr("Connect the phone to Wi-Fi first.")
+        case "wifiWaiting":
+            return qsTr("Waiting for the phone's adb to restart on Wi-Fi, then connecting again…")
         case "connectFailed":
             return qsTr("Could not connect to the phone over Wi-Fi: %1").arg(detail)
         case "unauthorized":

@@ -20,6 +20,14 @@ Item {
     Accessible.onPressAction: if (enabled) root.clicked()
     Accessible.onToggleAction: if (enabled) root.clicked()
 
+    // Keyboard: Tab reaches it, Space and Enter toggle it.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: if (enabled) root.clicked()
+    Keys.onReturnPressed: if (enabled) root.clicked()
+    Keys.onEnterPressed: if (enabled) root.clicked()
+
+    XFocusRing {}
+
     XImage {
         id: box
         objectName: "box"

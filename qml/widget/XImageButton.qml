@@ -33,6 +33,12 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) root.clicked()
 
+    // Keyboard: Tab reaches it, Space and Enter press it.
+    activeFocusOnTab: enabled && visible
+    Keys.onSpacePressed: if (enabled) root.clicked()
+    Keys.onReturnPressed: if (enabled) root.clicked()
+    Keys.onEnterPressed: if (enabled) root.clicked()
+
     states: [
         State { name: "normal"; PropertyChanges { target: root; color: root.normalColor } PropertyChanges { target: image; source: root.source } },
         State { name: "hover"; PropertyChanges { target: root; color: root.hoverColor } PropertyChanges { target: image; source: root.hoverSource } },
@@ -72,6 +78,8 @@ Rectangle {
         smooth: true
         mipmap: true
     }
+
+    XFocusRing {}
 
     MouseArea {
         anchors.fill: parent

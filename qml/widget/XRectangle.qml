@@ -24,6 +24,12 @@ Rectangle {
     Accessible.ignored: !enableMouse
     Accessible.onPressAction: if (enableMouse && enabled) root.clicked()
 
+    // Keyboard: Tab reaches it, Space and Enter press it.
+    activeFocusOnTab: enableMouse && enabled
+    Keys.onSpacePressed: if (enableMouse && enabled) root.clicked()
+    Keys.onReturnPressed: if (enableMouse && enabled) root.clicked()
+    Keys.onEnterPressed: if (enableMouse && enabled) root.clicked()
+
     TThemeBinder {
         id: binder
         className: "XRectangle"
@@ -41,6 +47,8 @@ Rectangle {
             target: root.border
         }
     }
+
+    XFocusRing {}
 
     XMouseArea {
         id: mouseArea

@@ -28,6 +28,12 @@ Text {
     Accessible.name: text
     Accessible.onPressAction: if (enableMouse && enabled) root.clicked()
 
+    // Keyboard: Tab reaches it, Space and Enter press it.
+    activeFocusOnTab: enableMouse && enabled
+    Keys.onSpacePressed: if (enableMouse && enabled) root.clicked()
+    Keys.onReturnPressed: if (enableMouse && enabled) root.clicked()
+    Keys.onEnterPressed: if (enableMouse && enabled) root.clicked()
+
     TThemeBinder {
         id: binder
         className: "XText"
@@ -41,6 +47,8 @@ Text {
         property alias weight: root.font.weight
         property alias bold: root.font.bold
     }
+
+    XFocusRing {}
 
     XMouseArea {
         id: mouseArea

@@ -2,6 +2,7 @@
 // list and name replies, staging the capture server, the tunnel to it, and the switches
 // between USB and Wi-Fi. Every test has its own adb server, killed at its end.
 #include "adb/adbprocess.h"
+#include "adb/devicestate.h"
 #include "queueowner.h"
 #include "tests/support/adbfixture.h"
 #include "tests/support/testenv.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -28,7 +30,10 @@ DeviceList parseDeviceList(const QString &json)
     DeviceList list;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     for (const QJsonValue &entry : doc.object().value("deviceList").toArray())
-        list.insert(entry.toObject().value("serial").toString(), entry.toObject().value("state").toString());
+        list.insert(entry.toObject().value("serial").toString(),
+                    QString::fromLatin1(QMetaEnum::fromType<DeviceState::State>().valueToKey(
+                                            entry.toObject().value("state").toInt()))
+                        .toLower());
     return list;
 }
 
@@ -322,11 +327,12 @@ void TestAdbDevice::wifiAndBack()
     QVERIFY2(owner.results.last().output.contains("connected to " + address), qPrintable(owner.results.last().output));
     QVERIFY(waitForListed(adb, owner, address, "device"));
 
-    // Back to USB through the network connection: the address leaves the list.
+    // Back to USB through the network connection: the address can no longer be used. adb
+    // keeps it listed as offline while it tries to reconnect, or drops it.
     adb.restartADBDOnUSB(133, 67, address);
     QVERIFY(owner.waitForResults(owner.results.size() + 1));
     QVERIFY2(owner.results.last().output.contains("restarting in USB mode"), qPrintable(owner.results.last().output));
-    QVERIFY(waitForListed(adb, owner, address, QString()));
+    QVERIFY(QTest::qWaitFor([&] { return pollDevices(adb, owner).value(address, "offline") == "offline"; }, 15000));
     QCOMPARE(pollDevices(adb, owner).value(serial), QStringLiteral("device"));
 }
 

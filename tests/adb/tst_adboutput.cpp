@@ -2,6 +2,7 @@
 // as real adb and phones print them), the output collector and the adb lookup.
 #include "adb/adblocation.h"
 #include "adb/adboutput.h"
+#include "adb/adbtimelimit.h"
 #include "adb/jsonstring.h"
 #include "adb/outputcollector.h"
 
@@ -63,6 +64,8 @@ private slots:
     void collectorClearStartsAfresh();
     void findAdb_data();
     void findAdb();
+    void timeLimit_data();
+    void timeLimit();
 };
 
 void TestAdbOutput::jsonStringEscapes_data()
@@ -120,22 +123,33 @@ void TestAdbOutput::devicesJson_data()
     QTest::newRow("daemon start lines")
         << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
            "List of devices attached\nb0490d74\tdevice\n\n"
-        << R"({"deviceList":[{"serial":"b0490d74","state":"device"}]})";
+        << R"({"deviceList":[{"serial":"b0490d74","state":0,"detail":"device"}]})";
     QTest::newRow("CRLF") << "List of devices attached\r\nb0490d74\tdevice\r\n\r\n"
-                          << R"({"deviceList":[{"serial":"b0490d74","state":"device"}]})";
+                          << R"({"deviceList":[{"serial":"b0490d74","state":0,"detail":"device"}]})";
     QTest::newRow("several devices")
         << "List of devices attached\nemulator-5554\tdevice\n192.168.1.7:5555\tdevice\nR58M12ABCDE\tunauthorized\n"
-        << R"({"deviceList":[{"serial":"emulator-5554","state":"device"},)"
-           R"({"serial":"192.168.1.7:5555","state":"device"},{"serial":"R58M12ABCDE","state":"unauthorized"}]})";
-    QTest::newRow("offline and other states skipped")
-        << "List of devices attached\nemulator-5554\toffline\n0123456789ABCDEF\tno permissions (user in plugdev "
-           "group; are your udev rules wrong?); see [http://developer.android.com/tools/device.html]\n"
-           "R58M12ABCDE\trecovery\nb0490d74\tdevice\nc1\tDevice\n"
-        << R"({"deviceList":[{"serial":"b0490d74","state":"device"}]})";
+        << R"({"deviceList":[{"serial":"emulator-5554","state":0,"detail":"device"},)"
+           R"({"serial":"192.168.1.7:5555","state":0,"detail":"device"},)"
+           R"({"serial":"R58M12ABCDE","state":1,"detail":"unauthorized"}]})";
+    // adb 1.0.41 on Debian words a phone this user may not open so.
+    QTest::newRow("no permissions")
+        << "List of devices attached\n0123456789ABCDEF\tno permissions (missing udev rules? user is in the "
+           "plugdev group); see [http://developer.android.com/tools/device.html]\n"
+        << R"({"deviceList":[{"serial":"0123456789ABCDEF","state":2,"detail":"no permissions (missing udev rules? )"
+           R"(user is in the plugdev group); see [http://developer.android.com/tools/device.html]"}]})";
+    QTest::newRow("other states")
+        << "List of devices attached\nemulator-5554\toffline\nA1\tauthorizing\nR58M12ABCDE\trecovery\n"
+           "S1\tsideload\nB1\tbootloader\nC1\tconnecting\nb0490d74\tdevice\nc1\tDevice\n"
+        << R"({"deviceList":[{"serial":"emulator-5554","state":3,"detail":"offline"},)"
+           R"({"serial":"A1","state":4,"detail":"authorizing"},{"serial":"R58M12ABCDE","state":5,"detail":"recovery"},)"
+           R"({"serial":"S1","state":6,"detail":"sideload"},{"serial":"B1","state":7,"detail":"bootloader"},)"
+           R"({"serial":"C1","state":8,"detail":"connecting"},{"serial":"b0490d74","state":0,"detail":"device"},)"
+           R"({"serial":"c1","state":9,"detail":"Device"}]})";
     QTest::newRow("extra field skipped") << "List of devices attached\nb0490d74\tdevice\tusb:1-1\nc2\tdevice\n"
-                                         << R"({"deviceList":[{"serial":"c2","state":"device"}]})";
-    QTest::newRow("serial that needs escaping") << "List of devices attached\nodd\"\\serial\tdevice\n"
-                                                << R"({"deviceList":[{"serial":"odd\"\\serial","state":"device"}]})";
+                                         << R"({"deviceList":[{"serial":"c2","state":0,"detail":"device"}]})";
+    QTest::newRow("serial that needs escaping")
+        << "List of devices attached\nodd\"\\serial\tdevice\n"
+        << R"({"deviceList":[{"serial":"odd\"\\serial","state":0,"detail":"device"}]})";
 }
 
 void TestAdbOutput::devicesJson()
@@ -357,6 +371,34 @@ void TestAdbOutput::findAdb()
     QCOMPARE(int(found.origin), origin);
     const QString expectedPath = origin == AdbLocation::SearchPath ? pathDir + "/adb" : programDir + "/adb";
     QCOMPARE(QFileInfo(found.path).absoluteFilePath(), QFileInfo(expectedPath).absoluteFilePath());
+}
+
+void TestAdbOutput::timeLimit_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("limit");
+    using namespace adbtimelimit;
+    QTest::newRow("device list") << QStringList{"devices"} << ServerMs;
+    QTest::newRow("network connect") << QStringList{"connect", "127.0.0.2:5555"} << ServerMs;
+    QTest::newRow("properties") << QStringList{"shell", "getprop"} << QueryMs;
+    QTest::newRow("address") << QStringList{"shell", "ifconfig", "wlan0"} << QueryMs;
+    QTest::newRow("forward") << QStringList{"forward", "tcp:55001", "localabstract:scrcpy_1"} << QueryMs;
+    QTest::newRow("tcpip") << QStringList{"tcpip", "5555"} << QueryMs;
+    QTest::newRow("push") << QStringList{"push", "scrcpy-server", "/data/local/tmp/tavimo.jar"} << TransferMs;
+    QTest::newRow("install") << QStringList{"install", "-r", "sndcpy.apk"} << TransferMs;
+    QTest::newRow("capture server") << QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo_src.jar", "app_process",
+                                                   "/", "com.genymobile.scrcpy.Server", "3.0.2"}
+                                    << None;
+    // Only the server's class as the program counts, not a text that mentions it.
+    QTest::newRow("echo of the class name") << QStringList{"shell", "echo", "com.genymobile.scrcpy.Server.x"}
+                                            << QueryMs;
+}
+
+void TestAdbOutput::timeLimit()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, limit);
+    QCOMPARE(adbtimelimit::forArgs(args), limit);
 }
 
 QTEST_GUILESS_MAIN(TestAdbOutput)

@@ -76,9 +76,11 @@ class ShellFromOutside(unittest.TestCase):
     def test_5_update_check_without_address(self):
         self.open_menu()
         self.session.press(self.session.find(self.app, "push button", "Check for Updates"))
-        self.session.find(self.app, "label", "You are using the latest version: V2.2.4")
+        # No check was made: the dialog says why instead of claiming the version is the latest.
+        self.session.find(self.app, "label", "No update address is set")
+        self.assertFalse(self.session.items(self.app, "label", "You are using the latest version: V2.2.4"))
         self.session.press(self.session.find(self.app, "push button", "OK"))
-        self.session.gone(self.app, "label", "You are using the latest version: V2.2.4")
+        self.session.gone(self.app, "label", "No update address is set")
 
     def test_6_about_box(self):
         self.open_menu()

@@ -4,10 +4,13 @@
 // does, a stop or a new run calling off the one under way, and a playback without a sink
 // reading and dropping what arrives.
 #include "audio/audiooutput.h"
+#include "audio/audiostream.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,6 +51,7 @@ private slots:
     void stopCallsOffPendingStart();
     void newRunKillsRunningScript();
     void connectFailureReported();
+    void lateSocketIsWaitedFor();
     void withoutSinkBytesAreDropped();
 
 private:
@@ -201,17 +205,61 @@ void AudioOutputTest::newRunKillsRunningScript()
     QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_SCRIPT_FAILED));
 }
 
+// Nothing ever answers: tried for 10 s, then reported, and the forwarder is idle again.
 void AudioOutputTest::connectFailureReported()
 {
     QVERIFY(writeScript(*m_dir, "exit 0"));
     QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
     const testenv::HeldPort held;
     const quint16 port = held.port();
-    QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio socket connect failed");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^AudioOutput::no sound came from the phone after"));
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(m_audio->start(QStringLiteral("s1"), port));
-    QVERIFY(failed.wait(10000));
+    QCOMPARE(m_audio->state(), AudioOutput::AUDIO_STARTING);
+    QCOMPARE(m_audio->serial(), QStringLiteral("s1"));
+    QVERIFY(failed.wait(AudioStream::ConnectWindowMs + 20000));
+    QVERIFY(clock.elapsed() >= AudioStream::ConnectWindowMs);
     QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_CONNECT_FAILED));
     QCOMPARE(failed.first().at(2).toString(), QStringLiteral("127.0.0.1:%1").arg(port));
+    QCOMPARE(m_audio->state(), AudioOutput::AUDIO_IDLE);
+    QVERIFY(!m_audio->isRunning());
+}
+
+// As adb's forward does before the phone's app listens: connections are accepted and closed
+// at once for a while, then one stays and carries sound. The forwarder waits for it.
+void AudioOutputTest::lateSocketIsWaitedFor()
+{
+    QTcpServer phone;
+    QVERIFY(phone.listen(QHostAddress::LocalHost));
+    QElapsedTimer clock;
+    clock.start();
+    int refused = 0;
+    QTcpSocket *link = nullptr;
+    connect(&phone, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = phone.nextPendingConnection()) {
+            if (clock.elapsed() < 1500) {
+                ++refused;
+                socket->close();
+                socket->deleteLater();
+            } else if (!link) {
+                link = socket;
+                link->write(QByteArray(4800, '\x01'));
+            }
+        }
+    });
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QSignalSpy states(m_audio.get(), &AudioOutput::stateChanged);
+    QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio format not supported, cannot play audio.");
+    QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_audio->state(), AudioOutput::AUDIO_PLAYING, 10000);
+    QCOMPARE(m_audio->serial(), QStringLiteral("s1"));
+    QVERIFY2(refused >= 2, qPrintable(QString::number(refused)));
+    QCOMPARE(failed.count(), 0);
+    m_audio->stop();
+    QCOMPARE(m_audio->state(), AudioOutput::AUDIO_IDLE);
+    QCOMPARE(m_audio->serial(), QString());
 }
 
 void AudioOutputTest::withoutSinkBytesAreDropped()

@@ -1,5 +1,7 @@
 // Runs the tst_*.qml files of this folder; the scripts they test import the relay codes,
-// which the program registers at start-up, so the runner registers them the same way.
+// and adb's device states, which the program registers at start-up, so the runner registers
+// them the same way.
+#include "adb/devicestate.h"
 #include "relay/relaycode.h"
 
 #include <QObject>
@@ -9,7 +11,11 @@ class ManagerSetup : public QObject
 {
     Q_OBJECT
 public slots:
-    void applicationAvailable() { registerRelayCode(); }
+    void applicationAvailable()
+    {
+        registerRelayCode();
+        registerDeviceState();
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(manager, ManagerSetup)

@@ -307,6 +307,15 @@ private slots:
         QVERIFY(libraries >= 3); // at least Qt Core, the C++ library and the C library
     }
 
+    void recommendsUdevRules()
+    {
+        // Without the rules a freshly plugged phone is listed as "no permissions".
+        QCOMPARE(dependedPackages(fields_.value(QStringLiteral("Recommends"))),
+                 QSet<QString>{QStringLiteral("android-sdk-platform-tools-common")});
+        QVERIFY(!dependedPackages(fields_.value(QStringLiteral("Depends")))
+                     .contains(QStringLiteral("android-sdk-platform-tools-common")));
+    }
+
     void dependsCoverQmlImports()
     {
         // The QML modules live in packages of their own, which no library scan finds.

@@ -18,7 +18,12 @@ QString HttpServer::url(const QString &path) const
 
 void HttpServer::route(const QString &path, const QByteArray &body, int delayMs)
 {
-    routes_.insert(path, Route{body, delayMs});
+    routes_.insert(path, Route{body, delayMs, QByteArray()});
+}
+
+void HttpServer::redirect(const QString &path, const QString &location)
+{
+    routes_.insert(path, Route{QByteArray(), 0, location.toUtf8()});
 }
 
 void HttpServer::onConnection()
@@ -34,8 +39,12 @@ void HttpServer::onConnection()
             int delayMs = 0;
             if (routes_.contains(path)) {
                 const Route &r = routes_[path];
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(r.body.size())
-                         + "\r\nConnection: close\r\n\r\n" + r.body;
+                if (!r.location.isEmpty())
+                    answer = "HTTP/1.1 302 Found\r\nLocation: " + r.location
+                             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                else
+                    answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(r.body.size())
+                             + "\r\nConnection: close\r\n\r\n" + r.body;
                 delayMs = r.delayMs;
             } else {
                 answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";

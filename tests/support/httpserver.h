@@ -17,6 +17,8 @@ public:
     QString url(const QString &path) const;
     // Serves `body` with status 200 at `path`. A delay holds the answer back that long.
     void route(const QString &path, const QByteArray &body, int delayMs = 0);
+    // Answers `path` with "302 Found" pointing at `location`.
+    void redirect(const QString &path, const QString &location);
 
 private:
     void onConnection();
@@ -24,6 +26,7 @@ private:
     struct Route {
         QByteArray body;
         int delayMs = 0;
+        QByteArray location;
     };
     QTcpServer server_;
     QHash<QString, Route> routes_;

@@ -152,7 +152,10 @@ void PhonesimAdbTest::listedBothWays()
 
     QCOMPARE(run({"-s", usbSerial, "shell", "ifconfig", "wlan0"}, 0).contains("inet addr:" + address + "  "), true);
     QCOMPARE(run({"-s", usbSerial, "tcpip", "5555"}, 0), QStringLiteral("restarting in TCP mode port: 5555\n"));
-    QVERIFY(run({"connect", wifiSerial}, 0).startsWith("connected to " + wifiSerial));
+    // adbd restarts first: the address refuses connections for a moment.
+    const auto connectOut = [&] { return QString::fromUtf8(m_adb.adb({"connect", wifiSerial}).out); };
+    QVERIFY(!connectOut().startsWith("connected to "));
+    QVERIFY(QTest::qWaitFor([&] { return connectOut().startsWith("connected to " + wifiSerial); }, 15000));
     QVERIFY(m_adb.waitForState(wifiSerial, QStringLiteral("device")));
     QCOMPARE(m_adb.state(usbSerial), QStringLiteral("device"));
     QCOMPARE(run({"-s", wifiSerial, "shell", "getprop", "ro.boot.serialno"}, 0), QStringLiteral("WIFI0001\n"));

@@ -94,6 +94,9 @@ void AdbTransport::handle(const AdbMessage &message)
 {
     switch (message.command) {
     case AdbMessage::Cnxn:
+        // A phone adb must list as offline: connected, but never answering.
+        if (m_banner.isEmpty())
+            break;
         m_peerMaxPayload = qBound<quint32>(256, message.arg1, MaxPayload);
         m_greeted = true;
         if (m_unauthorized) {

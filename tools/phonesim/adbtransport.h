@@ -20,7 +20,7 @@ public:
     // Makes the service for an OPEN request's destination; nullptr refuses the stream.
     using ServiceFactory = std::function<AdbService *(const QByteArray &destination)>;
 
-    // Takes over the connected socket.
+    // Takes over the connected socket. An empty banner never answers the handshake.
     AdbTransport(QTcpSocket *socket, const QByteArray &banner, bool unauthorized,
                  ServiceFactory factory, QObject *parent = nullptr);
     ~AdbTransport() override;

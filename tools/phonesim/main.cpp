@@ -30,10 +30,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption screen({QStringLiteral("screen")}, QStringLiteral("Screen size the capture server scales from (default 1080x2400)."), QStringLiteral("WxH"));
     const QCommandLineOption wifiIp({QStringLiteral("wifi-ip")}, QStringLiteral("Wi-Fi address on loopback shown by ifconfig wlan0 and used by tcpip; further phones take the next addresses (default 127.0.0.2)."), QStringLiteral("address"), QStringLiteral("127.0.0.2"));
     const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
+    const QCommandLineOption state({QStringLiteral("state")}, QStringLiteral("How adb lists the phone: device (default), recovery, sideload, bootloader (started into that system) or offline (never answers adb's handshake)."), QStringLiteral("state"), QStringLiteral("device"));
+    const QCommandLineOption soundDelay({QStringLiteral("sound-delay")}, QStringLiteral("The sndcpy app opens its socket this many milliseconds after it is started (default 1000)."), QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption wifiRestart({QStringLiteral("wifi-restart")}, QStringLiteral("After tcpip, adb over Wi-Fi refuses connections this many milliseconds while adbd restarts (default 1500)."), QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, disappearAfter, noWifi, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, wifiRestart, disappearAfter, noWifi, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -81,6 +84,14 @@ int main(int argc, char *argv[])
     if (firstWifi.protocol() != QAbstractSocket::IPv4Protocol || !firstWifi.isLoopback())
         return fail(QStringLiteral("--wifi-ip needs a loopback IPv4 address such as 127.0.0.2"));
     base.unauthorized = parser.isSet(unauthorized);
+    if (!PhoneConfig::modeByName(parser.value(state), &base.mode))
+        return fail(QStringLiteral("--state needs device, recovery, sideload, bootloader or offline"));
+    base.soundStartDelayMs = parser.value(soundDelay).toInt(&ok);
+    if (!ok || base.soundStartDelayMs < 0)
+        return fail(QStringLiteral("--sound-delay needs milliseconds"));
+    base.wifiRestartMs = parser.value(wifiRestart).toInt(&ok);
+    if (!ok || base.wifiRestartMs < 0)
+        return fail(QStringLiteral("--wifi-restart needs milliseconds"));
     if (parser.isSet(disappearAfter)) {
         base.disappearAfterMs = parser.value(disappearAfter).toInt(&ok);
         if (!ok || base.disappearAfterMs < 0)

@@ -153,12 +153,28 @@ bool Phone::listenOnWifi(quint16 port, QString *error)
         *error = m_wifiServer->errorString();
         return false;
     }
-    emit note(QStringLiteral("%1 accepts adb over Wi-Fi on %2").arg(m_config.serial, wifiSerial()));
+    if (m_config.wifiRestartMs <= 0) {
+        emit note(QStringLiteral("%1 accepts adb over Wi-Fi on %2").arg(m_config.serial, wifiSerial()));
+        return true;
+    }
+    // adbd restarts before it listens on the network: connections are refused meanwhile.
+    m_wifiServer->close();
+    m_wifiRestart.setSingleShot(true);
+    m_wifiRestart.disconnect(this);
+    connect(&m_wifiRestart, &QTimer::timeout, this, [this, port] {
+        if (m_wifiServer->listen(m_config.wifiAddress, port))
+            emit note(QStringLiteral("%1 accepts adb over Wi-Fi on %2").arg(m_config.serial, wifiSerial()));
+        else
+            emit note(QStringLiteral("%1 cannot listen on %2: %3")
+                          .arg(m_config.serial, wifiSerial(), m_wifiServer->errorString()));
+    });
+    m_wifiRestart.start(m_config.wifiRestartMs);
     return true;
 }
 
 void Phone::stopWifi()
 {
+    m_wifiRestart.stop();
     if (m_wifiServer->isListening())
         emit note(QStringLiteral("%1 stops adb over Wi-Fi").arg(m_config.serial));
     m_wifiServer->close();

@@ -84,6 +84,7 @@ private:
     QHash<QString, quint16> m_sockets;
     ClipCache *m_clips;
     QTimer m_disappearTimer;
+    QTimer m_wifiRestart;
     // Brings the phone back to an adb server that restarted (or was not there yet), as
     // replugging a real phone does.
     QTimer m_announceTimer;

@@ -127,7 +127,7 @@ PhoneApps::Outcome PhoneApps::startActivity(const QString &component)
         return failure(1, QStringLiteral("Error: Activity class {%1/%2} does not exist.").arg(package, activity));
     if (package == QLatin1String(AudioPackage) && !m_audio) {
         m_audio = new SndcpyApp(m_phone, this);
-        if (!m_audio->start()) {
+        if (!m_audio->start(m_phone->config().soundStartDelayMs)) {
             delete m_audio;
             return failure(1, QStringLiteral("Error: %1 could not open its socket").arg(package));
         }

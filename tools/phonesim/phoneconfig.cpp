@@ -32,13 +32,45 @@ QMap<QString, QString> PhoneConfig::properties() const
     return props;
 }
 
+namespace {
+
+const struct
+{
+    const char *name;
+    PhoneConfig::Mode mode;
+} modeNames[] = {
+    {"device", PhoneConfig::Mode::Device},         {"recovery", PhoneConfig::Mode::Recovery},
+    {"sideload", PhoneConfig::Mode::Sideload},     {"bootloader", PhoneConfig::Mode::Bootloader},
+    {"offline", PhoneConfig::Mode::Offline},
+};
+
+} // namespace
+
+bool PhoneConfig::modeByName(const QString &name, Mode *found)
+{
+    for (const auto &entry : modeNames) {
+        if (name == QLatin1String(entry.name)) {
+            *found = entry.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
 QByteArray PhoneConfig::banner() const
 {
+    if (mode == Mode::Offline)
+        return {};
+    const char *system = "device";
+    for (const auto &entry : modeNames) {
+        if (entry.mode == mode)
+            system = entry.name;
+    }
     const QMap<QString, QString> props = properties();
     // Without shell_v2 in the features adb would fall back to the raw shell protocol and
     // lose the exit status; with it, "adb shell" returns the command's exit code.
-    return QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=shell_v2")
-        .arg(props.value(QStringLiteral("ro.product.name")), props.value(QStringLiteral("ro.product.model")),
-             props.value(QStringLiteral("ro.product.device")))
+    return QStringLiteral("%1::ro.product.name=%2;ro.product.model=%3;ro.product.device=%4;features=shell_v2")
+        .arg(QLatin1String(system), props.value(QStringLiteral("ro.product.name")),
+             props.value(QStringLiteral("ro.product.model")), props.value(QStringLiteral("ro.product.device")))
         .toUtf8();
 }

@@ -8,6 +8,10 @@
 
 struct PhoneConfig
 {
+    // How adb lists the phone: its handshake names the system that runs (a phone started
+    // into recovery, sideload or its bootloader), or it never answers the handshake (offline).
+    enum class Mode { Device, Recovery, Sideload, Bootloader, Offline };
+
     QString serial = QStringLiteral("TAVSIM000001");
     QString model = QStringLiteral("Pixel 7");
     QString manufacturer = QStringLiteral("Google");
@@ -28,11 +32,20 @@ struct PhoneConfig
 
     // Answer the handshake with an authentication request only, never accepting a key.
     bool unauthorized = false;
+    Mode mode = Mode::Device;
+    // The sndcpy app opens its socket this long after "am start", as the real app does; until
+    // then a forwarded connection is accepted by adb and closed at once.
+    int soundStartDelayMs = 1000;
+    // After "tcpip" adbd restarts: for this long its Wi-Fi address refuses connections.
+    int wifiRestartMs = 1500;
     // Drop off the bus this many milliseconds after starting; negative never.
     int disappearAfterMs = -1;
 
     // Every property getprop lists, sorted by key.
     QMap<QString, QString> properties() const;
-    // The identity text of the handshake reply.
+    // The identity text of the handshake reply; empty for a phone that never answers it.
     QByteArray banner() const;
+    // The mode named by its word ("device", "recovery", "sideload", "bootloader",
+    // "offline"); false for any other word.
+    static bool modeByName(const QString &name, Mode *mode);
 };

@@ -30,7 +30,7 @@ SndcpyApp::~SndcpyApp()
         m_phone->releaseSocket(QString::fromLatin1(SocketName));
 }
 
-bool SndcpyApp::start()
+bool SndcpyApp::start(int delayMs)
 {
     const QString name = QString::fromLatin1(SocketName);
     if (!m_phone->claimSocket(name))
@@ -38,7 +38,17 @@ bool SndcpyApp::start()
     m_claimed = true;
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         return false;
-    m_phone->setSocketPort(name, m_server->serverPort());
+    const auto open = [this, name] {
+        m_phone->setSocketPort(name, m_server->serverPort());
+        emit m_phone->note(QStringLiteral("%1: sndcpy serves its socket").arg(m_phone->config().serial));
+    };
+    if (delayMs <= 0) {
+        open();
+        return true;
+    }
+    m_open.setSingleShot(true);
+    connect(&m_open, &QTimer::timeout, this, open);
+    m_open.start(delayMs);
     return true;
 }
 

@@ -29,8 +29,9 @@ public:
     SndcpyApp(Phone *phone, QObject *parent = nullptr);
     ~SndcpyApp() override;
 
-    // False when the socket name is taken or nothing can listen.
-    bool start();
+    // False when the socket name is taken or nothing can listen. The socket is served from
+    // delayMs on; until then the name is held but nothing listens.
+    bool start(int delayMs = 0);
     // The phone is going away: its socket table is no longer there to be released from.
     void phoneGone() { m_claimed = false; }
     // periodMs 0: a continuous tone (the default).
@@ -47,6 +48,7 @@ private:
     QTcpServer *m_server;
     QTcpSocket *m_client = nullptr;
     QTimer m_pace;
+    QTimer m_open;
     QElapsedTimer m_clock;
     qint64 m_sent = 0; // frames
     int m_toneFrames = 0;

@@ -1,5 +1,6 @@
 import QtQuick 2.14
 import QtTest 1.14
+import DeviceState 1.0
 import "../../manager/registry.js" as Registry
 
 TestCase {
@@ -14,26 +15,37 @@ TestCase {
     }
 
     function test_reconcile_data() {
+        var D = DeviceState.DEVICE, U = DeviceState.UNAUTHORIZED, N = DeviceState.NO_PERMISSIONS
         return [
-            { tag: "same serials and states", before: [["A", "device"], ["B", "unauthorized"]],
-              listed: [["A", "device"], ["B", "unauthorized"]],
+            { tag: "same serials and states", before: [["A", D], ["B", U]],
+              listed: [["A", D], ["B", U]],
               changed: false, ready: [], stateChanges: [], after: ["A", "B"] },
             { tag: "new phone is prepared", before: [],
-              listed: [["A", "device"]], changed: true, ready: ["A"], stateChanges: [], after: ["A"] },
+              listed: [["A", D]], changed: true, ready: ["A"], stateChanges: [], after: ["A"] },
             { tag: "unauthorized gets a record but no preparation", before: [],
-              listed: [["A", "unauthorized"]], changed: true, ready: [], stateChanges: [], after: ["A"] },
-            { tag: "accepting the key prepares the phone", before: [["A", "unauthorized"]],
-              listed: [["A", "device"]], changed: false, ready: ["A"],
-              stateChanges: ["A=device"], after: ["A"] },
-            { tag: "a ready phone turning unauthorized is no new phone", before: [["A", "device"]],
-              listed: [["A", "unauthorized"]], changed: false, ready: [],
-              stateChanges: ["A=unauthorized"], after: ["A"] },
-            { tag: "two unplugged at once", before: [["A", "device"], ["B", "device"], ["C", "device"]],
-              listed: [["B", "device"]], changed: true, ready: [], stateChanges: [], after: ["B"] },
-            { tag: "one goes, one comes", before: [["A", "device"]],
-              listed: [["B", "device"], ["10.0.0.7:5555", "device"]], changed: true,
+              listed: [["A", U]], changed: true, ready: [], stateChanges: [], after: ["A"] },
+            { tag: "accepting the key prepares the phone", before: [["A", U]],
+              listed: [["A", D]], changed: false, ready: ["A"],
+              stateChanges: ["A=" + D], after: ["A"] },
+            { tag: "a ready phone turning unauthorized is no new phone", before: [["A", D]],
+              listed: [["A", U]], changed: false, ready: [],
+              stateChanges: ["A=" + U], after: ["A"] },
+            { tag: "no permissions, offline and recovery get records but no preparation", before: [],
+              listed: [["A", N], ["B", DeviceState.OFFLINE], ["C", DeviceState.RECOVERY]], changed: true,
+              ready: [], stateChanges: [], after: ["A", "B", "C"] },
+            { tag: "a phone that gets its permission is prepared", before: [["A", N]],
+              listed: [["A", D]], changed: false, ready: ["A"], stateChanges: ["A=" + D], after: ["A"] },
+            { tag: "a network connection gone offline leaves", before: [["A", D], ["10.0.0.7:5555", D]],
+              listed: [["A", D], ["10.0.0.7:5555", DeviceState.OFFLINE]], changed: true, ready: [],
+              stateChanges: [], after: ["A"] },
+            { tag: "offline to unauthorized", before: [["A", DeviceState.OFFLINE]],
+              listed: [["A", U]], changed: false, ready: [], stateChanges: ["A=" + U], after: ["A"] },
+            { tag: "two unplugged at once", before: [["A", D], ["B", D], ["C", D]],
+              listed: [["B", D]], changed: true, ready: [], stateChanges: [], after: ["B"] },
+            { tag: "one goes, one comes", before: [["A", D]],
+              listed: [["B", D], ["10.0.0.7:5555", D]], changed: true,
               ready: ["B", "10.0.0.7:5555"], stateChanges: [], after: ["B", "10.0.0.7:5555"] },
-            { tag: "empty list", before: [["A", "device"]], listed: [], changed: true, ready: [],
+            { tag: "empty list", before: [["A", D]], listed: [], changed: true, ready: [],
               stateChanges: [], after: [] }
         ]
     }
@@ -73,8 +85,8 @@ TestCase {
     }
 
     function test_parseDeviceList() {
-        compare(Registry.parseDeviceList('{"deviceList":[{"serial":"A","state":"device"}]}'),
-                [{ serial: "A", state: "device" }])
+        compare(Registry.parseDeviceList('{"deviceList":[{"serial":"A","state":2,"detail":"no permissions"}]}'),
+                [{ serial: "A", state: DeviceState.NO_PERMISSIONS, detail: "no permissions" }])
         compare(Registry.parseDeviceList('{"deviceList":[]}'), [])
         compare(Registry.parseDeviceList("{"), null)
         compare(Registry.parseDeviceList('{"other":1}'), null)
@@ -85,6 +97,10 @@ TestCase {
         return [
             { tag: "device list", type: T.DEVICES, out: "List of devices attached\nA\tdevice", err: "", kind: "devices" },
             { tag: "empty device list", type: T.DEVICES, out: "List of devices attached", err: "", kind: "devices" },
+            { tag: "adb server does not start", type: T.DEVICES, out: "",
+              err: "* daemon not running; starting now at tcp:5037\nerror: cannot connect to daemon", kind: "devicesFailed" },
+            { tag: "device list run ended at its limit", type: T.DEVICES, out: "",
+              err: "adb did not finish within 20 s: devices", kind: "devicesFailed" },
             { tag: "property listing", type: T.DEVICE_NAME, out: "[ro.product.model]: [Pixel 7]", err: "", kind: "name" },
             { tag: "older adb push", type: T.PUSH, out: "[100%] /data/local/tmp/x: 1 file pushed.", err: "", kind: "pushed" },
             { tag: "Debian adb push", type: T.PUSH,
@@ -104,6 +120,33 @@ TestCase {
             { tag: "network connection failed", type: T.CONNECT_WIFI,
               out: "failed to connect to '127.0.0.2:5555': Connection refused", err: "", kind: "connectFailed" }
         ]
+    }
+
+    function test_connectAnswer_data() {
+        var W = Registry.WIFI_CONNECT_WINDOW_MS
+        return [
+            { tag: "refused at once: again", since: 0, now: 100, connected: false, answer: "retry", kept: true },
+            { tag: "refused near the end: again", since: 0, now: W - Registry.WIFI_RETRY_MS, connected: false,
+              answer: "retry", kept: true },
+            { tag: "refused after the window: given up", since: 0, now: W - Registry.WIFI_RETRY_MS + 1,
+              connected: false, answer: "giveUp", kept: false },
+            { tag: "connected: done", since: 0, now: 3000, connected: true, answer: "", kept: false },
+            { tag: "not a switch's connect", since: -1, now: 100, connected: false, answer: "", kept: false }
+        ]
+    }
+
+    function test_connectAnswer(data) {
+        var waits = {}
+        if (data.since >= 0)
+            waits["127.0.0.2:5555"] = { serial: "A", since: data.since }
+        compare(Registry.connectAnswer(waits, "127.0.0.2:5555", data.connected, data.now), data.answer)
+        compare(waits.hasOwnProperty("127.0.0.2:5555"), data.kept)
+    }
+
+    function test_connectAddress() {
+        compare(Registry.connectAddress("failed to connect to '127.0.0.2:5555': Connection refused"), "127.0.0.2:5555")
+        compare(Registry.connectAddress("connected to 10.0.0.7:5555"), "10.0.0.7:5555")
+        compare(Registry.connectAddress("error: no devices"), "")
     }
 
     function test_resultKind(data) {

@@ -86,11 +86,11 @@ Item {
                 { tag: "mandatory", body: description("3", "https://example.org/d", { must: true }),
                   state: "newVersion", version: "3", url: "https://example.org/d", must: true,
                   log: "find new version" },
-                { tag: "invalid JSON", body: "{\"version\": 9", state: "noUpdate", log: "Invalid update config data",
+                { tag: "invalid JSON", body: "{\"version\": 9", state: "checkFailed", log: "Invalid update config data",
                   notLog: "Checking version: " },
-                { tag: "missing url", body: '{"version":"9.0.0"}', state: "noUpdate", log: "Invalid update config data",
-                  notLog: "Checking version: " },
-                { tag: "file url not offered", body: description("9.0.0", "file:///etc/passwd"), state: "noUpdate",
+                { tag: "missing url", body: '{"version":"9.0.0"}', state: "checkFailed",
+                  log: "Invalid update config data", notLog: "Checking version: " },
+                { tag: "file url not offered", body: description("9.0.0", "file:///etc/passwd"), state: "checkFailed",
                   log: "not an http or https address, not offered: file:///etc/passwd", notLog: "Checking version: " },
             ];
         }
@@ -109,6 +109,10 @@ Item {
                 compare(dialog.isMust, data.must);
                 compare(findChild(dialog.contentItem, "updateMessage").text,
                         "Detected a new version update. New version: " + data.version);
+            } else if (data.state === "checkFailed") {
+                compare(dialog.newUrl, "");
+                compare(findChild(dialog.contentItem, "updateMessage").text,
+                        "The update server's reply could not be read.");
             } else {
                 compare(dialog.newUrl, "");
                 compare(findChild(dialog.contentItem, "updateMessage").text,
@@ -120,16 +124,18 @@ Item {
         function test_checkWithoutDescription_data() {
             return [
                 { tag: "unreachable", url: function() { return testSupport.unreachableUrl() },
-                  log: ": Fail" },
+                  log: ": Fail", message: "Could not reach the update server: Connection refused" },
                 { tag: "no update address", url: function() { return "" },
-                  log: "CheckUpdate, downloading:  to: " },
+                  log: "CheckUpdate, downloading:  to: ", message: "No update address is set" },
             ];
         }
         function test_checkWithoutDescription(data) {
             testSupport.setUpdateUrl(data.url());
             main_window.showDialog(dialog);
             dialog.checking();
-            tryCompare(dialog, "state", "noUpdate", 10000);
+            tryCompare(dialog, "state", "checkFailed", 10000);
+            compare(findChild(dialog.contentItem, "updateMessage").text, data.message);
+            compare(button("rightButton").buttonText, "OK");
             verify(testSupport.logContains(data.log), data.log);
             verify(!testSupport.logContains("start checking update: "));
         }

@@ -1,0 +1,26 @@
+import QtQuick 2.14
+import Toou2D 1.0
+
+// The ring around the control that has the keyboard focus; its look is the theme's group
+// "focus_ring" (class XRectangle). Put it inside the control: it follows the parent's focus.
+Rectangle {
+    id: ring
+
+    anchors.fill: parent
+    anchors.margins: -3
+    visible: parent.activeFocus
+    color: "transparent"
+    Accessible.ignored: true
+
+    TThemeBinder {
+        className: "XRectangle"
+        groupName: "focus_ring"
+        property alias color: ring.color
+        property alias radius: ring.radius
+
+        TThemeBinder {
+            childName: "border"
+            target: ring.border
+        }
+    }
+}

@@ -1,0 +1,422 @@
+#!/usr/bin/python3
+"""A first-time user's paths through the real program: adb that fails, phones in the states
+adb lists before they can stream, sound that starts late, the update check, a second start
+and the keyboard. The real program under a virtual display, driven over AT-SPI; simulated
+phones behind the real adb on a private server port.
+
+Runs under tests/support/isolated.sh and xvfb-run (see tests/e2e/CMakeLists.txt); the case
+to run is the first argument (one program run per CTest entry).
+"""
+
+import ctypes
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
+import atspi  # noqa: E402
+import screenshots  # noqa: E402
+from device_atspi import BUILD, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
+
+
+# With TAVIMO_SHOTS set to a folder, the cases that show something worth looking at save
+# pictures of the window there (name-<language>.png).
+SHOTS = os.environ.get("TAVIMO_SHOTS", "")
+# The language the program shows: TAVIMO_LANGUAGE "zh" for Chinese, else English.
+LANGUAGE = os.environ.get("TAVIMO_LANGUAGE", "en")
+# What adb 1.0.41 lists for a USB phone this user may not open; a simulated phone over TCP
+# cannot be in that state, so a wrapper adb beside the program adds the line.
+NO_PERMISSIONS = ("no permissions (missing udev rules? user is in the plugdev group); "
+                  "see [http://developer.android.com/tools/device.html]")
+
+
+class Program:
+    """The program run from a temporary folder of its own, as a user starts it."""
+
+    def __init__(self, test, extra_files=None, env=None, lang="en_US.UTF-8"):
+        if LANGUAGE == "zh":
+            data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
+            os.makedirs(data, exist_ok=True)
+            with open(os.path.join(data, "Config.ini"), "w", encoding="utf-8") as ini:
+                ini.write("[default]\nlanguage=ChineseSimp\n")
+        self.folder = tempfile.mkdtemp(prefix="tavimo-e2e.")
+        test.addCleanup(shutil.rmtree, self.folder, True)
+        shutil.copy(os.path.join(BUILD, "tavimo"), self.folder)
+        shutil.copy(os.path.join(BUILD, "Config.ini"), self.folder)
+        for name, (text, mode) in (extra_files or {}).items():
+            path = os.path.join(self.folder, name)
+            with open(path, "w") as f:
+                f.write(text)
+            os.chmod(path, mode)
+        self.session = atspi.Session()
+        test.addCleanup(self.session.close)
+        self.session.start()
+        self.env = dict(os.environ, LANG=lang, LC_ALL=lang, **(env or {}))
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.process = self.session.launch([os.path.join(self.folder, "tavimo")], env=self.env, cwd=self.folder)
+        self.app = self.session.find_app("Tavimo", timeout=30)
+
+    def label(self, text, timeout=WITHIN_A_POLL):
+        return self.session.find(self.app, "label", text, timeout)
+
+    def rows(self):
+        # Rows scrolled out of the list's view count too.
+        return self.session.items(self.app, "list item", showing_only=False)
+
+    def row(self, start, timeout=WITHIN_A_POLL):
+        """The row whose spoken name begins with `start`."""
+        def look():
+            hits = [r for r in self.rows() if r.name.startswith(start)]
+            return hits[0] if hits else None
+        try:
+            return atspi.wait_until(look, timeout, f"row {start!r}")
+        except TimeoutError as error:
+            raise TimeoutError(f"{error}; rows: {[r.name for r in self.rows()]}") from None
+
+    def shot(self, name):
+        if not SHOTS:
+            return
+        atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
+        time.sleep(0.6)  # the page's fade
+        os.makedirs(SHOTS, exist_ok=True)
+        screenshots.grab(os.environ["DISPLAY"], screenshots.union(screenshots.mapped_windows()),
+                         os.path.join(SHOTS, f"{name}-{LANGUAGE}.png"))
+
+
+def with_adb_server(test):
+    """A private adb server for the test, killed afterwards."""
+    os.environ["ANDROID_ADB_SERVER_PORT"] = str(free_port())
+    adb("start-server")
+    test.addCleanup(adb, "kill-server", check=False)
+
+
+class AdbFails(unittest.TestCase):
+    """adb is there but cannot list the phones (its server does not start): the window says
+    so with adb's first error line, and the polls go on."""
+
+    def test_guide_says_adb_error(self):
+        failing = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\n" \
+                  "echo '* daemon not running; starting now at tcp:5037' >&2\n" \
+                  "echo 'error: cannot connect to daemon' >&2\nexit 1\n"
+        program = Program(self, {"adb": (failing, 0o755)})
+        program.label("adb could not list the phones: * daemon not running; starting now at tcp:5037. "
+                      "Tavimo keeps trying.")
+        runs = os.path.join(program.folder, "runs")
+        count = len(open(runs).read().split("\n"))
+        atspi.wait_until(lambda: len(open(runs).read().split("\n")) > count, WITHIN_A_POLL, "the next poll")
+        self.assertIsNone(program.process.poll())
+
+
+class NotReady(unittest.TestCase):
+    """Phones adb lists but that cannot stream yet get rows saying what to do."""
+
+    def test_rows_say_what_to_do(self):
+        with_adb_server(self)
+        wrapper = ("#!/bin/sh\nif [ \"$1\" = devices ]; then\n  adb_out=$(/usr/bin/adb devices) || exit $?\n"
+                   "  printf '%s\\n0123456789ABCDEF\\t%s\\n' \"$adb_out\" " + f"'{NO_PERMISSIONS}'\n"
+                   "  exit 0\nfi\nexec /usr/bin/adb \"$@\"\n")
+        program = Program(self, {"adb": (wrapper, 0o755)})
+        if LANGUAGE == "zh":
+            no_permissions = "这台电脑无权通过 USB 打开这部手机"
+        else:
+            no_permissions = ("This computer may not open the phone over USB (no udev rule for it). Install the "
+                              "package android-sdk-platform-tools-common (sudo apt install "
+                              "android-sdk-platform-tools-common) or add a udev rule for the phone, then unplug it "
+                              "and plug it in again.")
+        row = program.row("0123456789ABCDEF")
+        self.assertIn(no_permissions, row.name)
+        program.shot("device-no-permissions")
+        if LANGUAGE == "zh":
+            return
+        offline = Phone("Tavimo Offline", "TAVOFF01", ["--state", "offline"])
+        self.addCleanup(offline.unplug)
+        recovery = Phone("Tavimo Recovery", "TAVREC01", ["--state", "recovery"])
+        self.addCleanup(recovery.unplug)
+        self.assertIn("The phone is offline: adb cannot talk to it.", program.row(offline.serial).name)
+        self.assertIn("The phone is in recovery mode. Streaming needs the phone started normally with USB "
+                      "debugging on.", program.row(recovery.serial).name)
+
+
+class UpdateCheck(unittest.TestCase):
+    """A check from the menu that cannot be made says why; it never claims the version is the
+    latest."""
+
+    def check(self, program, message):
+        program.session.press(program.session.find(program.app, "push button", "Menu"))
+        program.session.press(program.session.find(program.app, "push button", "Check for Updates"))
+        program.label(message, timeout=atspi.DEFAULT_TIMEOUT)
+        self.assertFalse(program.session.items(program.app, "label", "You are using the latest version: V2.2.4"))
+        program.session.press(program.session.find(program.app, "push button", "OK"))
+        program.session.gone(program.app, "label", message)
+
+    def set_address(self, program, url):
+        with open(os.path.join(program.folder, "Config.ini"), "w") as ini:
+            ini.write(f"[default]\nversion=2.2.4\nupdateVersionUrl={url}\n")
+
+    def test_messages(self):
+        program = Program(self)
+        self.check(program, "No update address is set")
+
+        self.set_address(program, f"http://127.0.0.1:{free_port()}/update.json")
+        self.check(program, "Could not reach the update server: Connection refused")
+
+        class Garbled(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = b"<html>maintenance</html>"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Garbled)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        self.set_address(program, f"http://127.0.0.1:{server.server_port}/update.json")
+        self.check(program, "The update server's reply could not be read.")
+
+
+class SoundStartsLate(unittest.TestCase):
+    """The phone's audio app opens its socket a while after it is started: the row says the
+    sound is starting, then that this phone plays, and no failure is told."""
+
+    def test_row_shows_sound_starting_then_playing(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Sound", "TAVSND01", ["--sound-delay", "2500"])
+        self.addCleanup(phone.unplug)
+        with open(os.path.join(BUILD, "sndcpy")) as f:
+            script = f.read()
+        # No sound server: the bytes are read and dropped, which is all the row needs.
+        program = Program(self, {"sndcpy": (script, 0o755), "sndcpy.apk": ("stand-in app\n", 0o644)},
+                          env={"PULSE_SERVER": "unix:/nonexistent/tavimo-no-pulse"})
+        row = program.row("Tavimo Sound")
+        program.session.press(program.session.items(row, "push button", "Start Audio")[0])
+        atspi.wait_until(lambda: "Sound is starting…" in program.row("Tavimo Sound").name, 20,
+                         "the row to say the sound is starting")
+        atspi.wait_until(lambda: "Playing this phone's sound" in program.row("Tavimo Sound").name, 30,
+                         "the row to say the phone plays")
+        self.assertTrue(any("sndcpy serves its socket" in n for n in phone.notes))
+        self.assertNotIn("No sound came from the phone", program.row("Tavimo Sound").name)
+        log = "".join(log_lines())
+        self.assertIn("AudioOutput::sound came from the phone, attempt", log)
+
+
+class CoveringWindow:
+    """A plain X window mapped over everything, as another program's window would be."""
+
+    def __init__(self):
+        self.xlib = ctypes.CDLL("libX11.so.6")
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        for call in ("XMapRaised", "XDestroyWindow"):
+            getattr(self.xlib, call).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.xlib.XOpenDisplay(None)
+        root = self.xlib.XDefaultRootWindow(self.display)
+        self.window = self.xlib.XCreateSimpleWindow(self.display, root, 0, 0, 1000, 800, 0, 0, 0)
+        self.xlib.XMapRaised(self.display, self.window)
+        self.xlib.XSync(self.display, 0)
+
+    def close(self):
+        self.xlib.XDestroyWindow(self.display, self.window)
+        self.xlib.XCloseDisplay(self.display)
+
+
+def stacking():
+    """Ids of the root's children, bottom first (xwininfo lists the top first)."""
+    children = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.MULTILINE)][::-1]
+
+
+class SecondStart(unittest.TestCase):
+    """A second start brings the running window to the front and exits."""
+
+    def test_second_start_raises_the_window(self):
+        program = Program(self)
+        window = atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")[0][0]
+        cover = CoveringWindow()
+        self.addCleanup(cover.close)
+        atspi.wait_until(lambda: stacking().index(cover.window) > stacking().index(window), what="the cover on top")
+
+        second = subprocess.run([os.path.join(program.folder, "tavimo")], env=program.env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.assertIn("Tavimo is running already: asked it to come to the front", second.stderr)
+        atspi.wait_until(lambda: stacking().index(window) > stacking().index(cover.window), 10,
+                         "the window above the cover")
+        atspi.wait_until(lambda: any("Second start: bringing the window to the front" in line
+                                     for line in log_lines()), 10, "the log line")
+        self.assertIsNone(program.process.poll())
+        # The log is still the running copy's: the second start did not empty it.
+        self.assertTrue(any("Loading Language" in line for line in log_lines()))
+
+
+class WifiSwitch(unittest.TestCase):
+    """One press of "WiFi Connection" is enough: the connect refused while the phone's adb
+    restarts is tried again, and the row says so meanwhile."""
+
+    def test_one_press_switches(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Wifi", "TAVWIF01", ["--wifi-restart", "3000"])
+        self.addCleanup(phone.unplug)
+        program = Program(self)
+        session = program.session
+        session.press(session.items(program.row("Tavimo Wifi"), "push button", "WiFi Connection")[0])
+        atspi.wait_until(lambda: "Waiting for the phone's adb to restart on Wi-Fi, then connecting again…"
+                         in program.row("Tavimo Wifi, USB").name, 20, "the row to say it waits")
+        atspi.wait_until(lambda: [r for r in program.rows() if r.name.startswith("Tavimo Wifi, WiFi")], 30,
+                         "the Wi-Fi row")
+        self.assertIn(phone.wifi_serial, adb("devices"))
+        self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
+
+
+class Keyboard(unittest.TestCase):
+    """Without a mouse: Tab reaches the controls, Space and Enter press them, Escape closes a
+    dialog. Keys go to the real window with xdotool; AT-SPI says which control has the focus."""
+
+    def focused(self, program):
+        """Names of the focused controls, one per window (each window keeps its own)."""
+        states = program.session._pyatspi
+        return [i.name for i in program.session.items(program.app) if i.getState().contains(states.STATE_FOCUSED)]
+
+    @staticmethod
+    def topmost_window():
+        """The highest viewable top-level window: the menu or dialog when one is open."""
+        for window in reversed(stacking()):
+            info = subprocess.run(["xwininfo", "-id", hex(window)], capture_output=True, text=True).stdout
+            size = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", info, re.S)
+            if "IsViewable" in info and size and int(size.group(1)) > 1 and int(size.group(2)) > 1:
+                return window
+        raise RuntimeError("no window")
+
+    def key(self, name):
+        target = self.topmost_window()
+        subprocess.run(["xdotool", "windowfocus", str(target)], check=False)
+        subprocess.run(["xdotool", "key", "--window", str(target), name], check=True)
+
+    def tab_to(self, program, name, most=12):
+        for _ in range(most):
+            self.key("Tab")
+            try:
+                if name in atspi.wait_until(lambda: self.focused(program), 2, "a focused control"):
+                    return
+            except TimeoutError:
+                pass
+        windows = [(hex(w[0]), w[1], w[2]) for w in atspi.top_level_windows("Tavimo")]
+        self.fail(f"Tab never reached {name!r}; last focused: {self.focused(program)!r}; keys went to "
+                  f"{hex(self.topmost_window())}; windows titled Tavimo: {windows}")
+
+    def test_tab_space_enter_escape(self):
+        program = Program(self)
+        atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
+        self.tab_to(program, "Menu")
+        self.key("space")
+        program.session.find(program.app, "push button", "Check for Updates")
+        self.tab_to(program, "Check for Updates")
+        self.key("Return")
+        program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
+        self.key("Escape")
+        program.session.gone(program.app, "label", "No update address is set")
+
+
+def clipboard():
+    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+class ServerFileAndNotices(unittest.TestCase):
+    """Without the capture-server file: the row's notice opens in full and can be copied, the
+    file is chosen into the user's data folder (no root), the stand-in is used with a warning
+    and the log names file and checksum; a language switch re-words the row."""
+
+    def test_missing_file_chosen_then_warned(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Server", "TAVSRV01")
+        self.addCleanup(phone.unplug)
+        program = Program(self)
+        session, app = program.session, program.app
+        data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
+        row = program.row("Tavimo Server")
+        session.press(session.items(row, "push button", "开始" if LANGUAGE == "zh" else "Start")[0])
+        if LANGUAGE == "zh":
+            missing = "缺少采集服务"
+        else:
+            missing = (f'The capture server is missing. Put the scrcpy 3.0.2 server file, named "scrcpy-server", '
+                       f'in the folder {program.folder} or {data} and press Start again.')
+        atspi.wait_until(lambda: missing in program.row("Tavimo Server").name, what="the missing-file notice")
+        # The notice is cut in the row; pressed, it opens whole and can be copied.
+        notice = atspi.wait_until(lambda: [b for b in session.items(program.row("Tavimo Server"), "push button")
+                                           if b.name.startswith(missing[:12])], what="the notice to press")[0]
+        session.press(notice)
+        whole = atspi.wait_until(lambda: [t for t in session.items(app, "label") if data in t.name], what="the whole notice")
+        program.shot("long-notice")
+        session.press(session.find(app, "push button", "Copy" if LANGUAGE != "zh" else "复制"))
+        atspi.wait_until(lambda: data in clipboard(), what="the notice on the clipboard")
+        self.assertIn(program.folder, clipboard())
+        session.press(session.find(app, "push button", "Close" if LANGUAGE != "zh" else "关闭"))
+        session.gone(app, "label", whole[0].name)
+        if LANGUAGE == "zh":
+            return
+
+        # A switch of language re-words the idle row's placeholder and its notice, and back.
+        def switch_language(entry):
+            session.press(session.find(app, "push button", "Menu" if entry == "English" else "菜单"))
+            session.press(session.find(app, "push button", entry))
+        switch_language("English")
+        atspi.wait_until(lambda: "点击“开始”获取 Tavimo 码" in program.row("Tavimo Server").name, 20,
+                         "the placeholder in Chinese")
+        self.assertIn("缺少采集服务", program.row("Tavimo Server").name)
+        self.assertNotIn("Click 'Start'", program.row("Tavimo Server").name)
+        switch_language("简体中文")
+        atspi.wait_until(lambda: "Click 'Start' to get Tavimo code" in program.row("Tavimo Server").name, 20,
+                         "the placeholder in English")
+        self.assertIn(missing, program.row("Tavimo Server").name)
+
+        # Choose file…: the stand-in goes into the data folder.
+        chosen = os.path.join(program.folder, "downloaded-server.jar")
+        with open(chosen, "w") as f:
+            f.write("stand-in for the capture server; the simulated phone accepts any file\n")
+        session.press(session.items(program.row("Tavimo Server"), "push button", "Choose file…")[0])
+        # The path field has the keyboard focus: the path is typed, Enter copies.
+        session.find(app, "push button", "Copy")
+        window = atspi.top_level_windows("Tavimo")[0][0]
+        subprocess.run(["xdotool", "windowfocus", str(window)], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "5", chosen], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        atspi.wait_until(lambda: os.path.isfile(os.path.join(data, "scrcpy-server")), what="the copy in the data folder")
+
+        # The first press puts the new file on the phone; the next one starts.
+        def start_until_warned():
+            session.press(session.items(program.row("Tavimo Server"), "push button", "Start")[0])
+            return atspi.wait_until(lambda: "This is not the scrcpy 3.0.2 server; streaming may fail"
+                                    in program.row("Tavimo Server").name
+                                    or "Press Start again in a moment" in program.row("Tavimo Server").name,
+                                    what="an answer to Start") and \
+                "This is not the scrcpy 3.0.2 server" in program.row("Tavimo Server").name
+        atspi.wait_until(start_until_warned, 30, "the warning")
+        atspi.wait_until(lambda: "tcp://:" in program.row("Tavimo Server").name, 30, "the code")
+        log = "".join(log_lines())
+        self.assertIn(f"Capture server file: {os.path.join(data, 'scrcpy-server')} SHA-256 ", log)
+        self.assertIn("(not the scrcpy 3.0.2 server)", log)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
