@@ -2,7 +2,6 @@
 #include "adb/adbprocess.h"
 #include "queueowner.h"
 
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -27,6 +26,34 @@ private slots:
 private:
     QByteArray m_serverPort;
 };
+
+namespace {
+// Points adb at another server for a scope. isolated.sh's private port comes back afterwards,
+// also when a check fails: later adb calls must never reach the machine's default server.
+class AdbServerPortScope
+{
+public:
+    explicit AdbServerPortScope(quint16 port)
+        : had_(qEnvironmentVariableIsSet(kName)), previous_(qgetenv(kName))
+    {
+        qputenv(kName, QByteArray::number(port));
+    }
+    ~AdbServerPortScope()
+    {
+        if (had_)
+            qputenv(kName, previous_);
+        else
+            qunsetenv(kName);
+    }
+    AdbServerPortScope(const AdbServerPortScope &) = delete;
+    AdbServerPortScope &operator=(const AdbServerPortScope &) = delete;
+
+private:
+    static constexpr const char *kName = "ANDROID_ADB_SERVER_PORT";
+    const bool had_;
+    const QByteArray previous_;
+};
+} // namespace
 
 void TestAdbQueue::initTestCase()
 {
@@ -146,17 +173,7 @@ void TestAdbQueue::busyRunKeepsItsIdentity()
     // An adb server that accepts and holds its answer back keeps the run going.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    // isolated.sh's private port comes back afterwards, also when a check fails: later adb
-    // calls must never reach the machine's default server.
-    const bool hadPort = qEnvironmentVariableIsSet("ANDROID_ADB_SERVER_PORT");
-    const QByteArray previousPort = qgetenv("ANDROID_ADB_SERVER_PORT");
-    const auto restorePort = qScopeGuard([&] {
-        if (hadPort)
-            qputenv("ANDROID_ADB_SERVER_PORT", previousPort);
-        else
-            qunsetenv("ANDROID_ADB_SERVER_PORT");
-    });
-    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
+    const AdbServerPortScope port(server.serverPort());
     AdbProcess adb;
     QueueOwner owner(&adb);
     adb.addTask(5, 3, QString(), {"devices"});
@@ -207,12 +224,11 @@ void TestAdbQueue::serverCommandLine()
         client->write("FAIL0004gone");
         client->flush();
     });
-    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(server.serverPort()));
+    const AdbServerPortScope port(server.serverPort());
     AdbProcess adb;
     QueueOwner owner(&adb);
     adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234", 60, audio);
     QVERIFY(owner.waitForResults(1, 10000));
-    qunsetenv("ANDROID_ADB_SERVER_PORT");
     const QStringList args = owner.results[0].args;
     QCOMPARE(args.mid(0, 6), (QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo.jar", "app_process", "/",
                                           "com.genymobile.scrcpy.Server", "3.0.2"}));
