@@ -12,132 +12,28 @@ program run; each leaves the phones and streams as the next one expects.
 import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
 import atspi  # noqa: E402
 
-BUILD = os.environ["TAVIMO_BUILD_DIR"]
-PHONESIM = os.path.join(BUILD, "tools", "phonesim", "tavimo-phonesim")
-POLL_S = 3.0
-# One poll, the name query behind it, and room for a slow, shared machine.
-WITHIN_A_POLL = POLL_S + 7.0
-CODE = re.compile(r"tcp://:(\d+)")
+from devicetest import (BUILD, CODE, POLL_S, WITHIN_A_POLL, Broadcaster, Phone, adb,  # noqa: E402
+                        adb_processes, free_port, log_lines, server_processes)
+
 PLACEHOLDER = "Click 'Start' to get Tavimo code"
 WAITING = "Waiting for the broadcaster"
 STREAMING = "Streaming"
 AWAY = "Phone disconnected — the stream resumes when it is back"
-# A small screen: the simulated phone encodes its picture with ffmpeg before it serves it,
-# and at full size on a busy machine that takes longer than the relay waits for a phone.
-SCREEN = "360x640"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Phone:
-    """One tavimo-phonesim process: a simulated phone announced to our adb server."""
-
-    def __init__(self, model, serial, extra=()):
-        # A Wi-Fi address on loopback of its own, so that "tcpip 5555" cannot meet another
-        # test's phone.
-        port = free_port()
-        wifi = f"127.{(port >> 8) % 200 + 20}.{port % 250 + 1}.1"
-        self.model = model
-        self.process = subprocess.Popen(
-            [PHONESIM, "--model", model, "--serial", serial, "--wifi-ip", wifi, "--screen", SCREEN, *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        line = self.process.stdout.readline()
-        self.notes = []
-        self._reader = threading.Thread(target=self._read_notes, daemon=True)
-        self._reader.start()
-        found = re.search(r"as (emulator-\d+)", line)
-        if not found:
-            self.process.kill()
-            raise RuntimeError(f"phone simulator did not start: {line!r}")
-        self.serial = found.group(1)
-        self.wifi_serial = f"{wifi}:5555"
-
-    def _read_notes(self):
-        for line in self.process.stdout:
-            self.notes.append(line)
-
-    def wait_server_ready(self, scid):
-        """Waits until the capture server of that socket id serves (its clip is made)."""
-        atspi.wait_until(lambda: any(f"capture server ready on scrcpy_{scid}" in n for n in self.notes),
-                         60, f"the capture server scrcpy_{scid}")
-
-    def unplug(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            self.process.wait(timeout=10)
-        self._reader.join(10)
-        self.process.stdout.close()
-
-    def allow_computer(self):
-        self.process.send_signal(signal.SIGUSR1)
-
-
-def adb(*args, check=True):
-    result = subprocess.run(["adb", *args], capture_output=True, text=True, timeout=30)
-    if check and result.returncode != 0:
-        raise RuntimeError(f"adb {' '.join(args)}: {result.stderr}")
-    return result.stdout
 
 
 def clipboard():
     return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
                           timeout=10).stdout
-
-
-class Broadcaster:
-    """ffmpeg opening a Tavimo code as a broadcaster's media source does, counting frames."""
-
-    def __init__(self, code, frames=None):
-        # Every tag carries timestamp 0: passthrough keeps ffmpeg from dropping frames.
-        args = ["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-fps_mode", "passthrough"]
-        if frames:
-            args += ["-frames:v", str(frames)]
-        self.process = subprocess.Popen(args + ["-f", "framemd5", "-"], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        self.frames = 0
-        self.hashes = []
-        self.errors = ""
-        self.returncode = None
-        self._readers = [threading.Thread(target=self._count, daemon=True),
-                         threading.Thread(target=self._collect, daemon=True)]
-        for reader in self._readers:
-            reader.start()
-
-    def _count(self):
-        for line in self.process.stdout:
-            if line.strip() and not line.startswith("#"):
-                self.hashes.append(line.rsplit(",", 1)[-1].strip())
-                self.frames += 1
-
-    def _collect(self):
-        self.errors = self.process.stderr.read().strip()
-
-    def wait_frames(self, count):
-        atspi.wait_until(lambda: self.frames >= count, 30, f"{count} decoded frames (have {self.frames})")
-
-    def finish(self, timeout=30):
-        self.returncode = self.process.wait(timeout=timeout)
-        for reader in self._readers:
-            reader.join(timeout)
-        self.process.stdout.close()
-        self.process.stderr.close()
-        return self.frames, self.errors
 
 
 class DeviceList(unittest.TestCase):
@@ -654,15 +550,6 @@ class WithoutAdb(unittest.TestCase):
                                    "(on Debian: sudo apt install adb), then restart Tavimo.", timeout=WITHIN_A_POLL)
 
 
-def log_lines():
-    path = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo", "Tavimo.log")
-    try:
-        with open(path, encoding="utf-8", errors="replace") as log:
-            return log.readlines()
-    except FileNotFoundError:
-        return []
-
-
 def fresh(item):
     """The item as it is now, not as the accessibility library cached it."""
     item.clearCache()
@@ -697,25 +584,6 @@ def server_arguments(scid):
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             return [arg.decode() for arg in f.read().split(b"\0")]
     return []
-
-
-def adb_processes():
-    """(id, arguments) of every running adb process."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                args = f.read().split(b"\0")
-        except OSError:
-            continue
-        if args and os.path.basename(args[0]) == b"adb":
-            found.append((int(pid), args))
-    return found
-
-
-def server_processes(scid):
-    """Ids of running adb processes that carry the capture server of that socket id."""
-    return [pid for pid, args in adb_processes() if f"scid={scid}".encode() in args]
 
 
 if __name__ == "__main__":

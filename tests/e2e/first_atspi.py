@@ -21,11 +21,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
-sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "e2e"))
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
 import atspi  # noqa: E402
 import screenshots  # noqa: E402
-from device_atspi import BUILD, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
+from devicetest import BUILD, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
 
 
 # With TAVIMO_SHOTS set to a folder, the cases that show something worth looking at save

@@ -151,11 +151,13 @@ class AddToObs(unittest.TestCase):
         if text:
             subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
-    def label_starting(self, start, timeout=30):
+    def text_starting(self, start, timeout=30):
+        """A showing item whose text starts so: a label, the toast, or a row's notice (a button
+        that opens it in full when it does not fit)."""
         def look():
-            hits = [i for i in self.session.items(self.app, "label") if i.name.startswith(start)]
+            hits = [i for i in self.session.items(self.app) if i.name.startswith(start)]
             return hits[0] if hits else None
-        return atspi.wait_until(look, timeout, f"a label starting {start!r}")
+        return atspi.wait_until(look, timeout, f"a text starting {start!r}")
 
     def obs_client(self):
         return ObsWebSocket(self.obs.port, PASSWORD)
@@ -168,10 +170,10 @@ class AddToObs(unittest.TestCase):
         self.type_into("OBS port", str(self.obs.port))
         self.type_into("OBS password", "wrong")
         self.session.press(self.session.find(self.app, "push button", "Test connection"))
-        self.label_starting("OBS refused the password.")
+        self.text_starting("OBS refused the password.")
         self.type_into("OBS password", PASSWORD)
         self.session.press(self.session.find(self.app, "push button", "Test connection"))
-        self.label_starting("Connected to OBS 29.")
+        self.text_starting("Connected to OBS 29.")
         self.session.press(self.session.find(self.app, "push button", "Save"))
         self.session.gone(self.app, "push button", "Save")
 
@@ -184,7 +186,7 @@ class AddToObs(unittest.TestCase):
                                30, "the Add to OBS button")
         pressed = time.monotonic()
         self.session.press(add)
-        self.label_starting("In OBS")
+        self.text_starting("In OBS")
         client = self.obs_client()
         try:
             status, data = client.request("GetInputSettings", {"inputName": INPUT})
@@ -255,7 +257,7 @@ class AddToObs(unittest.TestCase):
             hits = self.session.items(self.row(), "push button", "Add to OBS")
             return hits[0] if hits else None
         self.session.press(atspi.wait_until(add_button, 30, "the Add to OBS button"))
-        self.label_starting("OBS does not answer at 127.0.0.1:")
+        self.text_starting("OBS does not answer at 127.0.0.1:")
 
 
 if __name__ == "__main__":

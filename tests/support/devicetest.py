@@ -84,6 +84,10 @@ class Phone:
         self._reader.join(10)
         self.process.stdout.close()
 
+    def allow_computer(self):
+        """The user allows this computer on the phone's prompt (a phone started --unauthorized)."""
+        self.process.send_signal(signal.SIGUSR1)
+
 
 def adb(*args, check=True):
     """Debian's adb on the test's private server."""
@@ -104,7 +108,9 @@ class Broadcaster:
         self.process = subprocess.Popen(args + ["-f", "framemd5", "-"], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.frames = 0
+        self.hashes = []
         self.errors = ""
+        self.returncode = None
         self._readers = [threading.Thread(target=self._count, daemon=True),
                          threading.Thread(target=self._collect, daemon=True)]
         for reader in self._readers:
@@ -113,14 +119,18 @@ class Broadcaster:
     def _count(self):
         for line in self.process.stdout:
             if line.strip() and not line.startswith("#"):
+                self.hashes.append(line.rsplit(",", 1)[-1].strip())
                 self.frames += 1
 
     def _collect(self):
         self.errors = self.process.stderr.read().strip()
 
+    def wait_frames(self, count):
+        atspi.wait_until(lambda: self.frames >= count, 30, f"{count} decoded frames (have {self.frames})")
+
     def finish(self, timeout=30):
-        """Waits for ffmpeg's end; its frame count and error text."""
-        self.process.wait(timeout=timeout)
+        """Waits for ffmpeg's end; its frame count and error text (its exit code in returncode)."""
+        self.returncode = self.process.wait(timeout=timeout)
         for reader in self._readers:
             reader.join(timeout)
         self.process.stdout.close()
@@ -136,8 +146,8 @@ def log_lines():
         return []
 
 
-def server_processes(scid):
-    """Ids of running adb processes that carry the capture server of that socket id."""
+def adb_processes():
+    """(id, arguments) of every running adb process."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -145,9 +155,14 @@ def server_processes(scid):
                 args = f.read().split(b"\0")
         except OSError:
             continue
-        if args and os.path.basename(args[0]) == b"adb" and f"scid={scid}".encode() in args:
-            found.append(int(pid))
+        if args and os.path.basename(args[0]) == b"adb":
+            found.append((int(pid), args))
     return found
+
+
+def server_processes(scid):
+    """Ids of running adb processes that carry the capture server of that socket id."""
+    return [pid for pid, args in adb_processes() if f"scid={scid}".encode() in args]
 
 
 class ProgramTest(unittest.TestCase):
