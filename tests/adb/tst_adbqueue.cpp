@@ -212,7 +212,8 @@ void TestAdbQueue::serverCommandLine()
     QueueOwner owner(&adb);
     adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234", 60, audio);
     QVERIFY(owner.waitForResults(1, 10000));
-    qunsetenv("ANDROID_ADB_SERVER_PORT");
+    // Back to the private port the other cases use (cleanup checks it).
+    qputenv("ANDROID_ADB_SERVER_PORT", m_serverPort);
     const QStringList args = owner.results[0].args;
     QCOMPARE(args.mid(0, 6), (QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo.jar", "app_process", "/",
                                           "com.genymobile.scrcpy.Server", "3.0.2"}));
