@@ -16,12 +16,23 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
 import atspi  # noqa: E402
 import devicetest  # noqa: E402
+import screenshots  # noqa: E402
 from device_atspi import listening, server_arguments  # noqa: E402
 
 SOUND_SETTING = "Phone sound in the stream (Android 11 and later)"
 NO_SOUND_NOTE = "This phone cannot send its sound (Android 11 or later needed)"
+# With TAVIMO_SHOTS set to a folder, the setting and the row note are saved there as pictures.
+SHOTS = os.environ.get("TAVIMO_SHOTS", "")
+
+
+def shot(name):
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+        screenshots.grab(os.environ["DISPLAY"], screenshots.union(screenshots.mapped_windows()),
+                         os.path.join(SHOTS, f"{name}-en.png"))
 
 
 def streams_of(code):
@@ -64,6 +75,7 @@ class PhoneSound(devicetest.ProgramTest):
         if box.getState().contains(checked) != on:
             self.session.press(box)
             atspi.wait_until(lambda: box.getState().contains(checked) == on, what="the check box to follow")
+        shot("sound-setting")
         self.session.press(save)
         self.session.gone(self.app, "push button", "Save")
 
@@ -115,6 +127,7 @@ class PhoneSound(devicetest.ProgramTest):
         self.assertIn("audio=true", args)
         self.row_says("Tavimo Phone B", devicetest.CODE.pattern + ", Waiting for the broadcaster, "
                       + re.escape(NO_SOUND_NOTE))
+        shot("sound-note")
         self.assertEqual([s["codec_type"] for s in found], ["video"])
         self.stop("Tavimo Phone B", code)
         # The note belongs to the stream it was found in.
