@@ -17,6 +17,7 @@ const QString kFileName = QStringLiteral("streams.ini");
 const QString kPorts = QStringLiteral("ports");
 const QString kResume = QStringLiteral("resume");
 const QString kResumeSetting = QStringLiteral("settings/resumeAutomatically");
+const QString kSoundSetting = QStringLiteral("settings/phoneSound");
 
 // A serial as one INI key: "/" and "\" would otherwise split it into groups.
 QString keyOf(const QString &phone) { return QString::fromLatin1(QUrl::toPercentEncoding(phone)); }
@@ -41,6 +42,8 @@ void PhoneStreams::load()
 {
     QSettings file(filePath(), QSettings::IniFormat);
     resume_ = file.value(kResumeSetting, true).toBool();
+    // Off until the delay the sound's timestamps add in the broadcaster is known to be small.
+    sound_ = file.value(kSoundSetting, false).toBool();
     file.beginGroup(kPorts);
     for (const QString &key : file.childKeys())
         entries_[phoneOf(key)].port = file.value(key).toInt();
@@ -87,6 +90,17 @@ void PhoneStreams::setResumeAutomatically(bool on)
         apply(it.key(), it.value(), streamlife::resumeSwitchedOff(it.value().life));
 }
 
+void PhoneStreams::setPhoneSound(bool on)
+{
+    if (on == sound_)
+        return;
+    sound_ = on;
+    QDir().mkpath(appDataDir());
+    QSettings file(filePath(), QSettings::IniFormat);
+    file.setValue(kSoundSetting, on);
+    emit phoneSoundChanged();
+}
+
 int PhoneStreams::state(const QString &phone) const
 {
     const auto it = entries_.constFind(phone);
@@ -99,6 +113,14 @@ QString PhoneStreams::code(const QString &phone) const
     if (it == entries_.constEnd() || it->life.state == StreamState::IDLE || it->port <= 0)
         return QString();
     return QStringLiteral("tcp://:%1").arg(it->port);
+}
+
+int PhoneStreams::note(const QString &phone) const
+{
+    const auto it = entries_.constFind(phone);
+    if (it == entries_.constEnd() || !streamlife::isOn(it->life.state))
+        return StreamState::NO_PROBLEM;
+    return it->life.note;
 }
 
 int PhoneStreams::listenPort(const QString &phone) const
@@ -231,7 +253,8 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::P
     entry.scid = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(2, 20003), 8, 16, QLatin1Char('0'));
     entry.life.relayAlive = true;
     entry.life.relayStopping = false;
-    relays_.flvServerStart(entry.adbSerial, listen, device);
+    entry.sound = sound_;
+    relays_.flvServerStart(entry.adbSerial, listen, device, entry.sound);
     return true;
 }
 
@@ -255,6 +278,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     }
     const int devicePort = entry.devicePort;
     const QString scid = entry.scid;
+    const bool sound = entry.sound;
     if (rowChanged || launchNow)
         save(phone, entry);
     if (rowChanged) {
@@ -262,7 +286,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
         emit changed();
     }
     if (launchNow)
-        emit launch(phone, adbSerial, devicePort, scid);
+        emit launch(phone, adbSerial, devicePort, scid, sound);
     if (told != StreamState::NO_PROBLEM)
         emit problem(adbSerial, told);
 }

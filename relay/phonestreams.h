@@ -25,17 +25,24 @@ class PhoneStreams : public QObject
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(bool resumeAutomatically READ resumeAutomatically WRITE setResumeAutomatically NOTIFY
                    resumeAutomaticallyChanged)
+    // The phone's sound goes into the stream (Android 11 and later); a start takes the value
+    // it finds, so a running stream keeps what it started with.
+    Q_PROPERTY(bool phoneSound READ phoneSound WRITE setPhoneSound NOTIFY phoneSoundChanged)
 public:
     explicit PhoneStreams(FlvUtils &relays, QObject *parent = nullptr);
 
     int revision() const { return revision_; }
     bool resumeAutomatically() const { return resume_; }
     void setResumeAutomatically(bool on);
+    bool phoneSound() const { return sound_; }
+    void setPhoneSound(bool on);
 
     // StreamState::State of the phone; IDLE for one never seen.
     Q_INVOKABLE int state(const QString &phone) const;
     // "tcp://:<port>" while the phone's stream is not idle, else "".
     Q_INVOKABLE QString code(const QString &phone) const;
+    // StreamState::Problem the row notes under the phone's running stream; NO_PROBLEM when none.
+    Q_INVOKABLE int note(const QString &phone) const;
     // The phone's remembered listen port; 0 before its first start.
     Q_INVOKABLE int listenPort(const QString &phone) const;
 
@@ -63,8 +70,10 @@ public:
 signals:
     void changed();
     void resumeAutomaticallyChanged();
-    // The relay listens: tunnel `devicePort` to "scrcpy_<scid>" and start the server there.
-    void launch(QString phone, QString adbSerial, int devicePort, QString scid);
+    void phoneSoundChanged();
+    // The relay listens: tunnel `devicePort` to "scrcpy_<scid>" and start the server there,
+    // with sound when `audio` (the relay then expects it).
+    void launch(QString phone, QString adbSerial, int devicePort, QString scid, bool audio);
     // Remove the tunnel, end the server's adb process and queue the jar's refresh (answer
     // with refreshDone).
     void teardown(QString adbSerial, int devicePort, QString scid);
@@ -78,6 +87,8 @@ private:
         int devicePort = 0;
         QString adbSerial;
         QString scid;
+        // The running relay was started with sound.
+        bool sound = false;
     };
 
     using Entries = QMap<QString, Entry>;
@@ -96,6 +107,7 @@ private:
     Entries entries_;
     int revision_ = 0;
     bool resume_ = true;
+    bool sound_ = false;
     std::function<bool(int)> portFree_;
     std::function<int()> drawOffset_;
 };

@@ -45,6 +45,18 @@ Steps sideEnd(Life &life, StreamState::Problem why, bool resume)
     return moveTo(life, StreamState::DISCONNECTED, steps);
 }
 
+// The running relay ends by itself for a reason the user must hear; the stream is over.
+Steps relayEnds(Life &life, StreamState::Problem why)
+{
+    Steps steps;
+    if (!isOn(life.state))
+        return steps;
+    life.relayStopping = true;
+    tearDown(life, steps);
+    steps.problem = why;
+    return moveTo(life, StreamState::IDLE, steps);
+}
+
 Steps startIfUnblocked(Life &life)
 {
     if (life.state != StreamState::STARTING || life.relayAlive || life.refreshing)
@@ -63,6 +75,7 @@ Steps start(Life &life)
     if (life.state != StreamState::IDLE && life.state != StreamState::DISCONNECTED)
         return {};
     life.streamed = false;
+    life.note = StreamState::NO_PROBLEM;
     life.sideEnded = StreamState::NO_PROBLEM;
     life.listedSinceEnd = 0;
     // A stopped relay still holds the listen port, and a queued refresh rewrites the jar the
@@ -104,15 +117,19 @@ Steps relayReport(Life &life, int code, bool resume)
         return moveTo(life, StreamState::STREAMING);
     case FLVServer::BroadcasterLeft:
         return life.state == StreamState::STREAMING ? moveTo(life, StreamState::WAITING) : Steps{};
-    case FLVServer::SendFailed: {
+    case FLVServer::SendFailed:
         // A relay that ends with its broadcaster.
+        return relayEnds(life, StreamState::BROADCASTER_LEFT);
+    case FLVServer::AudioFailed:
+        // The same settings would fail again: no resuming.
+        return relayEnds(life, StreamState::SOUND_FAILED);
+    case FLVServer::AudioUnavailable: {
+        if (!isOn(life.state) || life.note == StreamState::SOUND_UNAVAILABLE)
+            return {};
+        life.note = StreamState::SOUND_UNAVAILABLE;
         Steps steps;
-        if (!isOn(life.state))
-            return steps;
-        life.relayStopping = true;
-        tearDown(life, steps);
-        steps.problem = StreamState::BROADCASTER_LEFT;
-        return moveTo(life, StreamState::IDLE, steps);
+        steps.changed = true;
+        return steps;
     }
     case FLVServer::DeviceConnectFailed:
     case FLVServer::DeviceHeaderMissing:

@@ -31,6 +31,8 @@ public:
         SERVER_EXITED,    // the capture server ended on a phone that is still there
         NO_PORT,          // no free port pair, or the relay could not listen
         CODE_CHANGED,     // the remembered port was taken by another program: a new code
+        SOUND_UNAVAILABLE, // sound was asked for, the phone cannot send it: the picture goes on
+        SOUND_FAILED,      // the capture server refused the sound settings: the stream ended
     };
     Q_ENUM(Problem)
 };
@@ -51,6 +53,8 @@ struct Life {
     StreamState::Problem sideEnded = StreamState::NO_PROBLEM;
     // Polls that listed the phone since its side ended.
     int listedSinceEnd = 0;
+    // What the row notes under a running stream (SOUND_UNAVAILABLE), until the next start.
+    StreamState::Problem note = StreamState::NO_PROBLEM;
 };
 
 // What a transition asks of the outside, in this order.

@@ -152,7 +152,7 @@ def measure_ffmpeg(relay, options):
 class ObsSocket:
     """Just enough of a WebSocket client for obs-websocket 5's JSON requests."""
 
-    def __init__(self, port, password):
+    def __init__(self, port, password, events=0):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
         key = base64.b64encode(os.urandom(16)).decode()
         self.sock.sendall((f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
@@ -165,7 +165,7 @@ class ObsSocket:
         if b" 101 " not in head.split(b"\r\n")[0]:
             raise RuntimeError(f"obs-websocket refused the upgrade: {head[:80]!r}")
         hello = self.receive()["d"]
-        identify = {"rpcVersion": 1, "eventSubscriptions": 0}
+        identify = {"rpcVersion": 1, "eventSubscriptions": events}
         if "authentication" in hello:
             challenge = hello["authentication"]
             secret = base64.b64encode(hashlib.sha256((password + challenge["salt"]).encode()).digest())

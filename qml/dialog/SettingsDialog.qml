@@ -20,6 +20,8 @@ DialogFrame {
     property string maxFpsText: "60"
     // Whether a stream comes back by itself with its phone (phoneStreams keeps it).
     property bool resumeStreams: true
+    // Whether the next starts put the phone's sound into the stream (phoneStreams keeps it).
+    property bool phoneSound: false
 
 
     function init() {
@@ -36,6 +38,7 @@ DialogFrame {
         root.maxFpsText = controls.fpsText;
         root.maxFpsIndex = controls.fpsIndex;
         root.resumeStreams = phoneStreams.resumeAutomatically;
+        root.phoneSound = phoneStreams.phoneSound;
         warning.hide();
         obsSection.load();
     }
@@ -46,6 +49,7 @@ DialogFrame {
         deviceConfig.setUserBootConfigQml(JSON.stringify(config));
         obsSection.save();
         phoneStreams.resumeAutomatically = root.resumeStreams;
+        phoneStreams.phoneSound = root.phoneSound;
     }
 
     function closeDialog() {
@@ -110,7 +114,7 @@ DialogFrame {
         x: 16
         y: 28
         width: parent.width - 32
-        height: 16 + 3 * 32 + 3 * 8 + 20 + 16
+        height: 16 + 3 * 32 + 3 * 8 + 20 + 8 + 20 + 16
         color: "transparent"
         border.width: 1
         border.color: "#eeeeee"
@@ -240,6 +244,31 @@ DialogFrame {
                 enableMouse: true
                 Accessible.ignored: true
                 onClicked: root.resumeStreams = !root.resumeStreams
+            }
+        }
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            y: resumeRow.y + 20 + 8
+            height: 20
+            spacing: 8
+            XCheckbox {
+                objectName: "phoneSoundBox"
+                anchors.verticalCenter: parent.verticalCenter
+                checked: root.phoneSound
+                Accessible.name: qsTr("Phone sound in the stream (Android 11 and later)")
+                activeFocusOnTab: true
+                Keys.onSpacePressed: clicked()
+                onClicked: root.phoneSound = !root.phoneSound
+            }
+            XText {
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: "style_dark_14_bold"
+                text: qsTr("Phone sound in the stream (Android 11 and later)")
+                enableMouse: true
+                Accessible.ignored: true
+                onClicked: root.phoneSound = !root.phoneSound
             }
         }
     }

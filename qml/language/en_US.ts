@@ -166,6 +166,10 @@
         <source>Choose file…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>This phone cannot send its sound (Android 11 or later needed)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -356,6 +360,10 @@
     </message>
     <message>
         <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server refused to send the phone&apos;s sound, so the stream has ended. Turn off &quot;Phone sound in the stream&quot; in the settings, then press Start again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -608,6 +616,10 @@
     </message>
     <message>
         <source>Resume streams automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone sound in the stream (Android 11 and later)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

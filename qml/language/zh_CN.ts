@@ -166,6 +166,10 @@
         <source>Choose file…</source>
         <translation>选择文件…</translation>
     </message>
+    <message>
+        <source>This phone cannot send its sound (Android 11 or later needed)</source>
+        <translation>这部手机无法发送声音（需要 Android 11 或更高版本）</translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -357,6 +361,10 @@
     <message>
         <source>Waiting for the phone&apos;s adb to restart on Wi-Fi, then connecting again…</source>
         <translation>正在等待手机的 adb 在 Wi-Fi 上重新启动，然后再次连接…</translation>
+    </message>
+    <message>
+        <source>The capture server refused to send the phone&apos;s sound, so the stream has ended. Turn off &quot;Phone sound in the stream&quot; in the settings, then press Start again.</source>
+        <translation>采集服务拒绝发送手机声音，推流已结束。请在设置中关闭“推流中包含手机声音”，然后再点击“开始”。</translation>
     </message>
 </context>
 <context>
@@ -609,6 +617,10 @@
     <message>
         <source>Resume streams automatically</source>
         <translation>自动恢复推流</translation>
+    </message>
+    <message>
+        <source>Phone sound in the stream (Android 11 and later)</source>
+        <translation>推流中包含手机声音（Android 11 及以上）</translation>
     </message>
 </context>
 <context>

@@ -113,11 +113,12 @@ Item {
             property string serial
             property string scid
 
-            function runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps) {
+            function runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps, audio) {
                 isBusy = true
                 serial = devSerial
                 scid = scidText
-                adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps)
+                adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps,
+                                                         audio)
             }
 
             // Its task result follows and frees the item.
@@ -135,7 +136,9 @@ Item {
 
     Connections {
         target: phoneStreams
-        function onLaunch(phone, adbSerial, devicePort, scid) { registry.launch(phone, adbSerial, devicePort, scid) }
+        function onLaunch(phone, adbSerial, devicePort, scid, audio) {
+            registry.launch(phone, adbSerial, devicePort, scid, audio)
+        }
         function onTeardown(adbSerial, devicePort, scid) { Launch.teardown(registry.env, adbSerial, devicePort, scid) }
         function onProblem(adbSerial, kind) { registry.streamProblem(adbSerial, kind) }
         function onChanged() { registry.pruneAway() }
@@ -367,8 +370,9 @@ Item {
         return true
     }
 
-    // phoneStreams has started the relay of `phone` on `adbSerial`: the tunnel and the server.
-    function launch(phone, adbSerial, devicePort, scid) {
+    // phoneStreams has started the relay of `phone` on `adbSerial`: the tunnel and the server,
+    // with sound when the relay expects it (`audio`).
+    function launch(phone, adbSerial, devicePort, scid, audio) {
         var r = record(adbSerial)
         if (!r || !canLaunch(r)) {
             phoneStreams.stop(phone)
@@ -385,7 +389,7 @@ Item {
         r.forwardPort = devicePort
         r.flvServerPort = phoneStreams.listenPort(phone)
         r.scid = scid
-        var result = Launch.launchServer(env, adbSerial, devicePort, scid, settings)
+        var result = Launch.launchServer(env, adbSerial, devicePort, scid, settings, audio)
         if (!result.ok) {
             phoneStreams.stop(phone)
             problem(adbSerial, result.error, "")
@@ -414,6 +418,9 @@ Item {
             break
         case StreamState.BROADCASTER_LEFT:
             problem(serial, "broadcasterLeft", "")
+            break
+        case StreamState.SOUND_FAILED:
+            problem(serial, "soundFailed", "")
             break
         case StreamState.SERVER_EXITED:
             problem(serial, "serverExited", serverErrors[serial] || "")

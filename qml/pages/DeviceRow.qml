@@ -32,6 +32,7 @@ Rectangle {
     // Read through revision, so that the bindings follow every change of the streams.
     readonly property int streamState: phoneStreams.revision >= 0 ? phoneStreams.state(phone) : StreamState.IDLE
     readonly property string streamCode: phoneStreams.revision >= 0 ? phoneStreams.code(phone) : ""
+    readonly property int streamNote: phoneStreams.revision >= 0 ? phoneStreams.note(phone) : StreamState.NO_PROBLEM
     readonly property bool streamOn: streamState !== StreamState.IDLE
     readonly property bool inObs: obsCode !== "" && obsCode === streamCode
 
@@ -64,6 +65,8 @@ Rectangle {
         }
         return ""
     }
+    readonly property string streamNoteText: streamNote === StreamState.SOUND_UNAVAILABLE
+                                             ? qsTr("This phone cannot send its sound (Android 11 or later needed)") : ""
 
     // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
     // long notice takes two lines and opens in full when pressed.
@@ -76,7 +79,7 @@ Rectangle {
     }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: [deviceName, typeText, codeText, streamText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: [deviceName, typeText, codeText, streamText, streamNoteText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -142,6 +145,14 @@ Rectangle {
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
+        }
+
+        XText {
+            width: parent.width
+            visible: row.streamNoteText !== ""
+            groupName: "style_light_12_regular"
+            text: row.streamNoteText
+            wrapMode: Text.WordWrap
         }
 
         Row {

@@ -288,6 +288,8 @@ Item {
             return qsTr("The phone stopped sending video, so the stream has ended. Press Start to stream again.")
         case "broadcasterLeft":
             return qsTr("The broadcaster closed the stream. Press Start to stream again.")
+        case "soundFailed":
+            return qsTr("The capture server refused to send the phone's sound, so the stream has ended. Turn off \"Phone sound in the stream\" in the settings, then press Start again.")
         case "poolBusy":
             return qsTr("Four phones are streaming already. Stop one of them first.")
         case "codeChanged":

@@ -1,6 +1,6 @@
 // Each phone's stream with real relays: its code kept across stops and program restarts, a
 // new code when another program holds the port, streams resumed after a restart, Stop by the
-// connection's serial, and the resume setting kept.
+// connection's serial, and the resume and sound settings kept.
 #include "relay/flvutils.h"
 #include "relay/phonestreams.h"
 
@@ -35,6 +35,7 @@ private slots:
     void streamingPhoneResumesAfterRestart();
     void stopByConnectionWithoutRecord();
     void startWaitsForTheStoppedRelay();
+    void soundSettingGoesWithTheLaunch();
 
 private:
     // Stops the phone's stream and waits until its relay is gone and its refresh is reported.
@@ -203,6 +204,34 @@ void TestPhoneStreams::startWaitsForTheStoppedRelay()
     broadcaster.connectToHost(QHostAddress::LocalHost, quint16(port));
     QVERIFY(broadcaster.waitForConnected(kDeadlineMs));
     stopAndSettle(streams, relays, "emulator-5554");
+}
+
+
+void TestPhoneStreams::soundSettingGoesWithTheLaunch()
+{
+    FlvUtils relays;
+    {
+        PhoneStreams streams(relays);
+        QVERIFY(!streams.phoneSound());
+        QSignalSpy launch(&streams, &PhoneStreams::launch);
+        streams.start(phone(), "emulator-5554");
+        QCOMPARE(launch.count(), 1);
+        QCOMPARE(launch.at(0).at(4).toBool(), false);
+        QSignalSpy changed(&streams, &PhoneStreams::phoneSoundChanged);
+        streams.setPhoneSound(true);
+        QCOMPARE(changed.count(), 1);
+        // The running stream keeps what it started with; the next start has sound.
+        stopAndSettle(streams, relays, "emulator-5554");
+        streams.start(phone(), "emulator-5554");
+        QCOMPARE(launch.count(), 2);
+        QCOMPARE(launch.at(1).at(4).toBool(), true);
+        QCOMPARE(streams.note(phone()), int(StreamState::NO_PROBLEM));
+        stopAndSettle(streams, relays, "emulator-5554");
+    }
+    PhoneStreams restarted(relays);
+    QVERIFY(restarted.phoneSound());
+    restarted.setPhoneSound(false);
+    QVERIFY(!PhoneStreams(relays).phoneSound());
 }
 
 QTEST_GUILESS_MAIN(TestPhoneStreams)

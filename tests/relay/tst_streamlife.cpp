@@ -75,6 +75,8 @@ private slots:
     void events_data();
     void events();
     void changedOnlyWhenTheRowChanges();
+    void soundNote_data();
+    void soundNote();
     void chooseListenPort_data();
     void chooseListenPort();
 };
@@ -189,6 +191,54 @@ void TestStreamLife::changedOnlyWhenTheRowChanges()
     QVERIFY(!streamlife::listed(life, true).changed);
     QVERIFY(streamlife::stop(life).changed);
     QVERIFY(!streamlife::stop(life).changed);
+}
+
+void TestStreamLife::soundNote_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QStringList>("asked");
+
+    const QString running = QStringLiteral("code:%1").arg(FLVServer::StreamRunning);
+    const QString unavailable = QStringLiteral("code:%1").arg(FLVServer::AudioUnavailable);
+    const QString failed = QStringLiteral("code:%1").arg(FLVServer::AudioFailed);
+    const QString ended = QStringLiteral("code:%1").arg(FLVServer::StreamEnded);
+    const QStringList start{"start"};
+    const QStringList startStop{"start", "stop", "teardown"};
+
+    QTest::newRow("no sound from the phone: the picture goes on, noted")
+        << QStringList{"start", unavailable} << "WAITING" << "SOUND_UNAVAILABLE" << start;
+    QTest::newRow("... and is played")
+        << QStringList{"start", unavailable, running} << "STREAMING" << "SOUND_UNAVAILABLE" << start;
+    QTest::newRow("... kept while idle, where the row shows no note")
+        << QStringList{"start", unavailable, "stop"} << "IDLE" << "SOUND_UNAVAILABLE" << startStop;
+    QTest::newRow("... and with the next start")
+        << QStringList{"start", unavailable, "stop", "finished", "refresh", "start"} << "WAITING" << "NO_PROBLEM"
+        << startStop + start;
+    QTest::newRow("a stopped relay's word is not noted")
+        << QStringList{"start", "stop", unavailable} << "IDLE" << "NO_PROBLEM" << startStop;
+    QTest::newRow("sound refused: the stream ends, told once")
+        << QStringList{"start", failed, ended, "finished"} << "IDLE" << "NO_PROBLEM"
+        << QStringList{"start", "teardown", "SOUND_FAILED"};
+    QTest::newRow("... and does not resume with the phone")
+        << QStringList{"start", failed, ended, "finished", "refresh", "listed", "listed"} << "IDLE" << "NO_PROBLEM"
+        << QStringList{"start", "teardown", "SOUND_FAILED"};
+}
+
+void TestStreamLife::soundNote()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, state);
+    QFETCH(QString, note);
+    QFETCH(QStringList, asked);
+    Life life;
+    QCOMPARE(run(life, events, true), asked);
+    QCOMPARE(stateName(life.state), state);
+    QCOMPARE(problemName(life.note), note);
+    // The note changes what the row shows once.
+    if (note != QLatin1String("NO_PROBLEM") && streamlife::isOn(life.state))
+        QVERIFY(!streamlife::relayReport(life, FLVServer::AudioUnavailable, true).changed);
 }
 
 void TestStreamLife::chooseListenPort_data()

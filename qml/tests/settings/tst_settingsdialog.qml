@@ -206,28 +206,32 @@ Item {
             compare(child("fpsField").text, "45");
         }
 
-        // The resume setting lives in phoneStreams: Save hands the box's state over, Cancel not.
-        function test_resumeSetting_data() {
+        // The resume and sound settings live in phoneStreams: Save hands the box's state over,
+        // Cancel not.
+        function test_streamSetting_data() {
             return [
-                { tag: "switched off and saved", save: true, stored: false },
-                { tag: "switched off and cancelled", save: false, stored: true }
+                { tag: "resume switched off and saved", box: "resumeBox", key: "resumeAutomatically", from: true, save: true },
+                { tag: "resume switched off and cancelled", box: "resumeBox", key: "resumeAutomatically", from: true, save: false },
+                { tag: "sound switched on and saved", box: "phoneSoundBox", key: "phoneSound", from: false, save: true },
+                { tag: "sound switched on and cancelled", box: "phoneSoundBox", key: "phoneSound", from: false, save: false }
             ];
         }
-        function test_resumeSetting(data) {
-            phoneStreams.resumeAutomatically = true;
+        function test_streamSetting(data) {
+            phoneStreams[data.key] = data.from;
             openWith({});
-            var box = child("resumeBox");
-            compare(box.checked, true);
+            var box = child(data.box);
+            compare(box.checked, data.from);
             mouseClick(box);
-            compare(box.checked, false);
+            compare(box.checked, !data.from);
             if (data.save)
                 save();
             else
                 mouseClick(child("cancelButton"));
-            compare(phoneStreams.resumeAutomatically, data.stored);
+            var stored = data.save ? !data.from : data.from;
+            compare(phoneStreams[data.key], stored);
             dialog.init();
-            compare(box.checked, data.stored);
-            phoneStreams.resumeAutomatically = true;
+            compare(box.checked, stored);
+            phoneStreams[data.key] = data.from;
         }
 
         function test_bodyWidthFollowsTheLanguage() {

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""The phone's sound inside the stream, through the real program: the setting in the settings
+dialog, the capture server's command line it gives, and what a broadcaster (ffprobe and ffmpeg
+on the Tavimo code) then gets, for a phone that sends its sound and for one too old to.
+
+Runs under tests/support/isolated.sh and xvfb-run (see tests/e2e/CMakeLists.txt); the case to
+run is the first argument (one program run per CTest entry).
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
+import atspi  # noqa: E402
+import devicetest  # noqa: E402
+import screenshots  # noqa: E402
+from device_atspi import listening, server_arguments  # noqa: E402
+
+SOUND_SETTING = "Phone sound in the stream (Android 11 and later)"
+NO_SOUND_NOTE = "This phone cannot send its sound (Android 11 or later needed)"
+# With TAVIMO_SHOTS set to a folder, the setting and the row note are saved there as pictures.
+SHOTS = os.environ.get("TAVIMO_SHOTS", "")
+
+
+def shot(name):
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+        screenshots.grab(os.environ["DISPLAY"], screenshots.union(screenshots.mapped_windows()),
+                         os.path.join(SHOTS, f"{name}-en.png"))
+
+
+def streams_of(code):
+    """The (kind, codec) of each stream the broadcaster's probe finds on the code."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate,"
+                             "channels", "-of", "json", code], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"ffprobe {code}: {result.stderr}")
+    return json.loads(result.stdout)["streams"]
+
+
+def decoded_pictures(code, frames=30):
+    """The hashes of the code's first `frames` pictures as ffmpeg decodes them, without an error."""
+    result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-map", "0:v", "-frames:v", str(frames),
+                             "-fps_mode", "passthrough", "-f", "framemd5", "-"], capture_output=True, text=True,
+                            timeout=60)
+    if result.returncode != 0 or result.stderr:
+        raise RuntimeError(f"ffmpeg {code}: {result.stderr}")
+    return [line.rsplit(",", 1)[-1].strip() for line in result.stdout.splitlines() if line and not line.startswith("#")]
+
+
+def decoded_sound_bytes(code, frames=40):
+    """Bytes of PCM that ffmpeg decodes from the code's first `frames` sound frames."""
+    result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-map", "0:a", "-frames:a", str(frames),
+                             "-f", "s16le", "-"], capture_output=True, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"ffmpeg {code}: {result.stderr.decode(errors='replace')}")
+    return len(result.stdout)
+
+
+class PhoneSound(devicetest.ProgramTest):
+    """In order, on one program run: off by default, then on, then a phone too old for it."""
+
+    def set_sound(self, on):
+        self.session.press(self.session.find(self.app, "push button", "Menu"))
+        self.session.press(self.session.find(self.app, "push button", "Settings"))
+        save = self.session.find(self.app, "push button", "Save")
+        box = self.session.find(self.app, "check box", SOUND_SETTING)
+        checked = self.session._pyatspi.STATE_CHECKED
+        if box.getState().contains(checked) != on:
+            self.session.press(box)
+            atspi.wait_until(lambda: box.getState().contains(checked) == on, what="the check box to follow")
+        shot("sound-setting")
+        self.session.press(save)
+        self.session.gone(self.app, "push button", "Save")
+
+    def stream_and_look(self, name, phone):
+        """Starts the phone's stream and checks that a broadcaster decodes 30 changing pictures
+        from it; (its code, its server's arguments, the streams a probe finds)."""
+        code = self.start_stream(name, phone)
+        args = server_arguments(self.scid(phone))
+        found = streams_of(code)
+        pictures = decoded_pictures(code)
+        self.assertEqual(len(pictures), 30)
+        self.assertGreater(len(set(pictures)), 1, "the decoded pictures change")
+        self.row_says(name, "Waiting for the broadcaster")
+        return code, args, found
+
+    def stop(self, name, code):
+        self.press(name, "Stop")
+        self.button(name, "Start")
+        atspi.wait_until(lambda: not listening(code), what=f"nothing to listen on {code}")
+
+    def test_1_off_by_default_nothing_changes(self):
+        phone = self.plug("a", "Tavimo Phone A", "TAVA0001")
+        code, args, found = self.stream_and_look("Tavimo Phone A", phone)
+        self.assertIn("audio=false", args)
+        self.assertNotIn("audio_codec=aac", args)
+        self.assertEqual([s["codec_type"] for s in found], ["video"])
+        self.stop("Tavimo Phone A", code)
+
+    def test_2_on_the_stream_carries_sound(self):
+        self.set_sound(True)
+        phone = self.phones["a"]
+        code, args, found = self.stream_and_look("Tavimo Phone A", phone)
+        self.assertIn("audio=true", args)
+        self.assertIn("audio_codec=aac", args)
+        sound = [s for s in found if s["codec_type"] == "audio"]
+        self.assertEqual(len(sound), 1, found)
+        self.assertEqual(sound[0]["codec_name"], "aac")
+        # The simulated phone's tone: 48 kHz stereo.
+        self.assertEqual(sound[0]["sample_rate"], "48000")
+        self.assertEqual(sound[0]["channels"], 2)
+        # 40 AAC frames of 1024 samples, two channels of 16 bits.
+        self.assertEqual(decoded_sound_bytes(code), 40 * 1024 * 2 * 2)
+        self.assertNotIn(NO_SOUND_NOTE, self.row("Tavimo Phone A").name)
+        self.stop("Tavimo Phone A", code)
+
+    def test_3_old_phone_keeps_its_picture_with_a_note(self):
+        phone = self.plug("b", "Tavimo Phone B", "TAVB0001", ["--sdk", "29", "--release", "10"])
+        code, args, found = self.stream_and_look("Tavimo Phone B", phone)
+        self.assertIn("audio=true", args)
+        self.row_says("Tavimo Phone B", devicetest.CODE.pattern + ", Waiting for the broadcaster, "
+                      + re.escape(NO_SOUND_NOTE))
+        shot("sound-note")
+        self.assertEqual([s["codec_type"] for s in found], ["video"])
+        self.stop("Tavimo Phone B", code)
+        # The note belongs to the stream it was found in.
+        self.assertNotIn(NO_SOUND_NOTE, self.row("Tavimo Phone B").name)
+
+    def test_4_off_again_as_before(self):
+        self.set_sound(False)
+        code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
+        self.assertIn("audio=false", args)
+        self.assertEqual([s["codec_type"] for s in found], ["video"])
+        self.stop("Tavimo Phone A", code)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2, failfast=True)
