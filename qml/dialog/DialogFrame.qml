@@ -38,8 +38,19 @@ Window {
         root.closeRequested()
     }
 
-    // Tab moves on from the item that has the focus: the dialog starts with its body's.
-    onVisibleChanged: if (visible) body.forceActiveFocus()
+    // Tab moves on from the item that has the focus: the dialog starts with its body's. The
+    // window asks for the keyboard, which would otherwise stay with the main window; a window
+    // not yet active keeps no active focus item, so the body takes it again once it is.
+    onVisibleChanged: {
+        if (visible) {
+            body.forceActiveFocus()
+            requestActivate()
+        }
+    }
+    onActiveChanged: {
+        if (active && (activeFocusItem === null || activeFocusItem === contentItem))
+            body.forceActiveFocus()
+    }
 
     // Escape closes the dialog as its close button does.
     Shortcut {

@@ -232,16 +232,15 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.resumeStreams
                 Accessible.name: qsTr("Resume streams automatically")
-                activeFocusOnTab: true
-                Keys.onSpacePressed: clicked()
                 onClicked: root.resumeStreams = !root.resumeStreams
             }
-            // The label toggles too; a screen reader has the box already.
+            // The label toggles too; a screen reader and the keyboard have the box already.
             XText {
                 anchors.verticalCenter: parent.verticalCenter
                 groupName: "style_dark_14_bold"
                 text: qsTr("Resume streams automatically")
                 enableMouse: true
+                activeFocusOnTab: false
                 Accessible.ignored: true
                 onClicked: root.resumeStreams = !root.resumeStreams
             }

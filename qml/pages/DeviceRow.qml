@@ -165,8 +165,6 @@ Rectangle {
                 loading: row.addingToObs
                 buttonText: qsTr("Add to OBS")
                 Accessible.description: row.deviceName
-                activeFocusOnTab: true
-                Keys.onSpacePressed: clicked()
                 onClicked: row.addToObsClicked()
             }
             XText {

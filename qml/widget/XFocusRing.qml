@@ -2,13 +2,16 @@ import QtQuick 2.14
 import Toou2D 1.0
 
 // The ring around the control that has the keyboard focus; its look is the theme's group
-// "focus_ring" (class XRectangle). Put it inside the control: it follows the parent's focus.
+// "focus_ring" (class XRectangle). Put it inside the control: it follows the parent's focus,
+// or `shown` where the focus lies on an inner item.
 Rectangle {
     id: ring
 
+    property bool shown: parent.activeFocus
+
     anchors.fill: parent
     anchors.margins: -3
-    visible: parent.activeFocus
+    visible: shown
     color: "transparent"
     Accessible.ignored: true
 

@@ -2,8 +2,9 @@ import QtQuick 2.14
 import QtQuick.Controls 2.14
 
 // A one-line text input with a rounded frame that shows hover and focus, and optional
-// icons (theme groups) in front of and behind the text.
-Item {
+// icons (theme groups) in front of and behind the text. A focus scope: while its field has
+// the keyboard focus the box has it too, so a screen reader hears the box's name.
+FocusScope {
     id: root
 
     property alias text: field.text
@@ -33,6 +34,7 @@ Item {
     // Drops the keyboard focus, so no cursor blinks and the frame returns to normal.
     function dropFocus() {
         field.focus = false;
+        root.focus = false;
     }
 
     XImage {
@@ -54,6 +56,10 @@ Item {
         visible: root.backIcon !== ""
         groupName: root.backIcon
         Accessible.ignored: true
+    }
+
+    XFocusRing {
+        shown: field.activeFocus
     }
 
     TextField {
@@ -84,7 +90,7 @@ Item {
         // Take the focus once so the field is set up, then drop it so no cursor shows.
         Component.onCompleted: {
             forceActiveFocus();
-            focus = false;
+            root.dropFocus();
         }
     }
 }

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "suppo
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
 import atspi  # noqa: E402
 import screenshots  # noqa: E402
-from devicetest import BUILD, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
+from devicetest import BUILD, CODE, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
 
 
 # With TAVIMO_SHOTS set to a folder, the cases that show something worth looking at save
@@ -287,9 +287,8 @@ class WifiSwitch(unittest.TestCase):
         self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
 
 
-class Keyboard(unittest.TestCase):
-    """Without a mouse: Tab reaches the controls, Space and Enter press them, Escape closes a
-    dialog. Keys go to the real window with xdotool; AT-SPI says which control has the focus."""
+class KeyboardUser:
+    """Keys go to the real window with xdotool; AT-SPI says which control has the focus."""
 
     def focused(self, program):
         """Names of the focused controls, one per window (each window keeps its own)."""
@@ -323,17 +322,127 @@ class Keyboard(unittest.TestCase):
         self.fail(f"Tab never reached {name!r}; last focused: {self.focused(program)!r}; keys went to "
                   f"{hex(self.topmost_window())}; windows titled Tavimo: {windows}")
 
-    def test_tab_space_enter_escape(self):
-        program = Program(self)
+    def walk(self, program, until, key="Tab", most=30):
+        """Presses key until `until` has the focus; returns the names that got it, in turn
+        (the innermost control newly focused)."""
+        seen = []
+        before = self.focused(program)
+        for _ in range(most):
+            self.key(key)
+            now = atspi.wait_until(lambda: (lambda f: f if f != before else None)(self.focused(program)), 5,
+                                   f"the focus to move on from {seen[-1:]!r}")
+            seen.append(([n for n in now if n not in before] or now)[-1])
+            before = now
+            if seen[-1] == until:
+                return seen
+        self.fail(f"{key} never reached {until!r}; focused in turn: {seen!r}")
+
+    def open_from_menu(self, program, entry):
         atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
         self.tab_to(program, "Menu")
         self.key("space")
-        program.session.find(program.app, "push button", "Check for Updates")
-        self.tab_to(program, "Check for Updates")
+        program.session.find(program.app, "push button", entry)
+        self.tab_to(program, entry)
         self.key("Return")
+
+
+class Keyboard(KeyboardUser, unittest.TestCase):
+    """Without a mouse: Tab reaches the controls, Space and Enter press them, Escape closes a
+    dialog."""
+
+    def test_tab_space_enter_escape(self):
+        program = Program(self)
+        self.open_from_menu(program, "Check for Updates")
         program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
+        # The dialog's own window takes the keys: Tab reaches its button, which shows the ring.
+        self.tab_to(program, "OK")
+        program.shot("keyboard-dialog-ring")
         self.key("Escape")
         program.session.gone(program.app, "label", "No update address is set")
+
+
+class KeyboardRows(KeyboardUser, unittest.TestCase):
+    """A phone's row without a mouse: Tab reaches its buttons in reading order, Space on Start
+    starts the stream, and the streaming row's Copy and Add to OBS come before Stop."""
+
+    def test_row_buttons_in_reading_order(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Keys", "TAVKEY01")
+        self.addCleanup(phone.unplug)
+        program = Program(self, {"scrcpy-server": ("stand-in for the capture server\n", 0o644)})
+        program.row("Tavimo Keys")
+        idle = ["Start", "WiFi Connection", "Install Audio", "Start Audio", "Stop Audio"]
+        seen = self.walk(program, "Stop Audio")
+        self.assertEqual(seen[-len(idle):], idle, f"focused in turn: {seen!r}")
+        self.assertNotIn("Start", seen[:-len(idle)])
+
+        self.assertEqual(self.walk(program, "Start", "shift+Tab"), idle[-2::-1])
+        program.shot("keyboard-row-ring")
+        self.key("space")
+        atspi.wait_until(lambda: CODE.search(program.row("Tavimo Keys").name), 30, "the row's code")
+        atspi.wait_until(lambda: "Stop" in self.focused(program), 10, "Stop, focused where Start was")
+        # Backwards from Stop: the left column's buttons, bottom up (and the notice, when cut).
+        back = self.walk(program, "Copy", "shift+Tab")
+        buttons = [n for n in back if n in ("Add to OBS", "Copy")]
+        self.assertEqual(buttons, ["Add to OBS", "Copy"], f"focused in turn: {back!r}")
+        row_names = {i.name for i in program.session.items(program.row("Tavimo Keys"))}
+        self.assertTrue(set(back) <= row_names, f"{back!r} left the row ({sorted(row_names)!r})")
+        self.walk(program, "Stop")
+        self.key("Return")
+        atspi.wait_until(lambda: "Start" in self.focused(program), 20, "the stream to stop on Enter")
+
+
+class KeyboardSettings(KeyboardUser, unittest.TestCase):
+    """The settings dialog without a mouse: it opens from the menu, Tab walks its controls in
+    reading order, a drop-down's list opens, changes the value and closes with the keys, and
+    Escape closes the list first, then the dialog. (Enter works as Space does; Qt's AT-SPI
+    bridge may hold a synthetic Return back until the next key, so the test uses Space.)"""
+
+    ORDER = ["Resolution:", "Bit Rate:", "Max FPS", "Resume streams automatically", "OBS address",
+             "OBS port", "OBS password", "Test connection", "Cancel", "Save"]
+    RESOLUTIONS = ["320P", "480P", "640P", "720P", "1080P", "original"]
+
+    def test_walk_and_choose(self):
+        program = Program(self)
+        session, app = program.session, program.app
+        self.open_from_menu(program, "Settings")
+        session.find(app, "push button", "Save")
+        self.assertEqual(self.walk(program, "Save"), self.ORDER)
+        # Round again: the focus stays in the dialog.
+        self.assertEqual(self.walk(program, "Resolution:"), ["Resolution:"])
+        program.shot("keyboard-settings-ring")
+
+        field = session.find(app, "combo box", "Resolution:")
+        old = field.description
+        step, new = ("Up", self.RESOLUTIONS[-2]) if old == self.RESOLUTIONS[-1] else \
+            ("Down", self.RESOLUTIONS[self.RESOLUTIONS.index(old) + 1])
+        self.key("space")
+        session.find(app, "list item", new)
+        self.key(step)
+        self.key("space")
+        atspi.wait_until(lambda: session.find(app, "combo box", "Resolution:").description == new, 10,
+                         f"the resolution to become {new}")
+        session.gone(app, "list item", old)
+
+        # Escape closes the open list only, and the field keeps the focus.
+        self.key("space")
+        session.find(app, "list item", old)
+        self.key("Escape")
+        session.gone(app, "list item", old)
+        self.assertIn("Resolution:", self.focused(program))
+        self.assertEqual(session.find(app, "combo box", "Resolution:").description, new)
+        session.find(app, "push button", "Save", timeout=1)
+
+        # Space toggles the check box.
+        self.walk(program, "Resume streams automatically")
+        box = session.find(app, "check box", "Resume streams automatically")
+        checked = box.getState().contains(session._pyatspi.STATE_CHECKED)
+        self.key("space")
+        atspi.wait_until(lambda: session.find(app, "check box", "Resume streams automatically").getState()
+                         .contains(session._pyatspi.STATE_CHECKED) != checked, 10, "the box to toggle")
+
+        self.key("Escape")
+        session.gone(app, "push button", "Save")
 
 
 def clipboard():

@@ -1,8 +1,8 @@
 import QtQuick 2.14
 import "../../widget"
 
-// A 220 x 32 drop-down field: shows `text`, asks for its list with `opened` when clicked.
-// `active` is true while its list is open.
+// A 220 x 32 drop-down field: shows `text`, asks for its list with `opened` when clicked or
+// when Space or Enter is pressed on it. `active` is true while its list is open.
 XRectangle {
     id: dropDown
 
@@ -23,6 +23,12 @@ XRectangle {
     Accessible.name: accessibleName
     Accessible.description: text
     Accessible.onPressAction: dropDown.opened()
+
+    // Keyboard: Tab reaches it (its mouse look is its own, so not through enableMouse).
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: dropDown.opened()
+    Keys.onReturnPressed: dropDown.opened()
+    Keys.onEnterPressed: dropDown.opened()
 
     // Hover highlight, faded in and out.
     Rectangle {

@@ -6,6 +6,8 @@ import QtGraphicalEffects 1.14
 // the window: a click on an entry reports it with `chosen(index)` and closes; a click on the
 // cover only closes. Opening slides 16 px down into place while fading in, closing the
 // reverse (300 ms). Entry labels are translated in `translationContext`.
+// Keyboard: the open list takes the focus; the arrows move the mark, Enter or Space takes the
+// marked entry, Escape (and Tab) close the list only; the focus goes back to the field.
 Item {
     id: popup
 
@@ -35,12 +37,36 @@ Item {
         list.positionViewAtBeginning();
         popup.visible = true;
         popup.state = "open";
+        popup.forceActiveFocus();
     }
 
     function close() {
-        if (popup.state === "open")
-            popup.state = "closed";
+        if (popup.state !== "open")
+            return;
+        popup.state = "closed";
+        if (popup.activeFocus && popup.anchorItem)
+            popup.anchorItem.forceActiveFocus();
     }
+
+    function mark(index) {
+        popup.currentIndex = Math.max(0, Math.min(list.count - 1, index));
+        list.positionViewAtIndex(popup.currentIndex, ListView.Contain);
+    }
+
+    Accessible.role: Accessible.List
+    Accessible.name: anchorItem && anchorItem.accessibleName ? anchorItem.accessibleName : ""
+    Accessible.ignored: !isOpen
+
+    Keys.onUpPressed: mark(currentIndex - 1)
+    Keys.onDownPressed: mark(currentIndex + 1)
+    Keys.onReturnPressed: choose(currentIndex)
+    Keys.onEnterPressed: choose(currentIndex)
+    Keys.onSpacePressed: choose(currentIndex)
+    Keys.onTabPressed: close()
+    Keys.onBacktabPressed: close()
+    // Escape is the dialog's shortcut too: claimed here, it closes the list, not the dialog.
+    Keys.onShortcutOverride: event.accepted = isOpen && event.key === Qt.Key_Escape
+    Keys.onEscapePressed: close()
 
     MouseArea {
         id: cover

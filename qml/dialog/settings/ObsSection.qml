@@ -142,8 +142,6 @@ Rectangle {
                 height: 32
                 minorButton: true
                 buttonText: qsTr("Test connection")
-                activeFocusOnTab: true
-                Keys.onSpacePressed: clicked()
                 onClicked: {
                     loading = true
                     result.text = ""
