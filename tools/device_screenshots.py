@@ -112,7 +112,7 @@ def shoot_language(atspi, build, out, display, lang, obs):
             session.press(atspi.wait_until(lambda: (session.items(named_rows()[0], "push button", texts["add"])
                                                     or [None])[0], 30, "Add to OBS"))
             session.find(named_rows()[0], "label", texts["in_obs"], timeout=60)
-            session.gone(app, "label", texts["added"], timeout=15)
+            session.gone(app, None, texts["added"], timeout=15)
             time.sleep(1)  # the toast's fade
             shot("device-in-obs")
     finally:
