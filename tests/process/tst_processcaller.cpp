@@ -211,7 +211,8 @@ void ProcessCallerTest::inputLineEndings()
     QVERIFY(id > 0);
     m_caller->sendData(id, input);
     m_caller->sendData(id, QStringLiteral("stop\n"));
-    QVERIFY(finished.wait(10000));
+    // The spy records on the work thread: the end may come before a wait would begin.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QTRY_VERIFY(!lines.isEmpty());
     QCOMPARE(QByteArray::fromHex(lines.first().value(QStringLiteral("info")).toString().toLatin1()),
              input.endsWith(QLatin1Char('\n')) ? received : received + "stop\r\n");
