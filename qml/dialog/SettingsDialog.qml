@@ -257,15 +257,15 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.phoneSound
                 Accessible.name: qsTr("Phone sound in the stream (Android 11 and later)")
-                activeFocusOnTab: true
-                Keys.onSpacePressed: clicked()
                 onClicked: root.phoneSound = !root.phoneSound
             }
+            // The label toggles too; a screen reader and the keyboard have the box already.
             XText {
                 anchors.verticalCenter: parent.verticalCenter
                 groupName: "style_dark_14_bold"
                 text: qsTr("Phone sound in the stream (Android 11 and later)")
                 enableMouse: true
+                activeFocusOnTab: false
                 Accessible.ignored: true
                 onClicked: root.phoneSound = !root.phoneSound
             }

@@ -1,4 +1,5 @@
 import QtQuick 2.14
+import "shell.js" as Shell
 
 // How dialogs appear over the main window: centred on it and, in the frameless shell,
 // sliding 20 px and fading in over a dark cover; closing slides and fades them out and
@@ -15,7 +16,7 @@ QtObject {
 
     function show(dialog) {
         dialog.x = mainWindow.x + (mainWindow.width - dialog.width) / 2
-        var targetY = mainWindow.y + (mainWindow.height - dialog.height) / 2
+        var targetY = Shell.dialogTop(mainWindow.y, mainWindow.height, dialog.height, mainWindow.screen.virtualY)
         if (!animated) {
             dialog.y = targetY
             dialog.show()

@@ -27,3 +27,9 @@ function menuOrigin(isWinOS, buttonRight, menuWidth) {
         return { x: 682, y: 36 }
     return { x: buttonRight - menuWidth, y: 36 }
 }
+
+// A dialog's top edge: centred on the main window, but never above the top of its screen,
+// where its title bar could not be reached (the settings dialog is taller than the window).
+function dialogTop(mainY, mainHeight, dialogHeight, screenTop) {
+    return Math.max(screenTop, mainY + Math.round((mainHeight - dialogHeight) / 2))
+}

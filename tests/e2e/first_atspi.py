@@ -398,8 +398,9 @@ class KeyboardSettings(KeyboardUser, unittest.TestCase):
     Escape closes the list first, then the dialog. (Enter works as Space does; Qt's AT-SPI
     bridge may hold a synthetic Return back until the next key, so the test uses Space.)"""
 
-    ORDER = ["Resolution:", "Bit Rate:", "Max FPS", "Resume streams automatically", "OBS address",
-             "OBS port", "OBS password", "Test connection", "Cancel", "Save"]
+    ORDER = ["Resolution:", "Bit Rate:", "Max FPS", "Resume streams automatically",
+             "Phone sound in the stream (Android 11 and later)", "OBS address", "OBS port", "OBS password",
+             "Test connection", "Cancel", "Save"]
     RESOLUTIONS = ["320P", "480P", "640P", "720P", "1080P", "original"]
 
     def test_walk_and_choose(self):

@@ -40,4 +40,16 @@ TestCase {
         compare(origin.x, row.x)
         compare(origin.y, 36)
     }
+
+    function test_dialogTop_data() {
+        return [
+            { tag: "centred on the window", mainY: 100, main: 480, dialog: 300, top: 0, y: 190 },
+            { tag: "taller dialog centred while it fits", mainY: 100, main: 480, dialog: 560, top: 0, y: 60 },
+            { tag: "taller dialog kept below the screen's top", mainY: 0, main: 480, dialog: 560, top: 0, y: 0 },
+            { tag: "screen that does not start at 0", mainY: 1090, main: 480, dialog: 600, top: 1080, y: 1080 }
+        ]
+    }
+    function test_dialogTop(row) {
+        compare(Shell.dialogTop(row.mainY, row.main, row.dialog, row.top), row.y)
+    }
 }
