@@ -7,7 +7,8 @@ std::uint32_t FlvClock::stamp(Kind kind, std::uint64_t ptsUs)
         originUs_ = ptsUs;
     }
     const std::uint64_t sinceOrigin = ptsUs > originUs_ ? ptsUs - originUs_ : 0;
-    std::uint32_t ms = std::uint32_t(sinceOrigin / 1000);
+    const std::uint64_t timeUs = sinceOrigin < kLeadInUs ? sinceOrigin / 2 : sinceOrigin - kLeadInUs / 2;
+    std::uint32_t ms = std::uint32_t(timeUs / 1000);
     if (ms < last_[kind])
         ms = last_[kind];
     last_[kind] = ms;

@@ -239,7 +239,8 @@ class Obs:
     SCENE = "Tavimo"
     INPUT = "Phone"
 
-    def __init__(self, code, folder, ffmpeg_options):
+    def __init__(self, code, folder, ffmpeg_options, profile=""):
+        """`profile`: more lines for the profile's basic.ini (an output's settings)."""
         self.config = os.path.join(folder, "config")
         shutil.rmtree(self.config, ignore_errors=True)
         base = os.path.join(self.config, "obs-studio")
@@ -255,7 +256,7 @@ class Obs:
                     "SceneCollectionFile=Measure\nConfigOnNewProfile=false\n")
         with open(os.path.join(base, "basic", "profiles", "Measure", "basic.ini"), "w") as f:
             f.write("[General]\nName=Measure\n\n[Video]\nBaseCX=720\nBaseCY=1280\nOutputCX=720\nOutputCY=1280\n"
-                    "FPSType=1\nFPSInt=30\n")
+                    "FPSType=1\nFPSInt=30\n" + profile)
         scene_uuid, input_uuid = str(uuid.uuid4()), str(uuid.uuid4())
         item = {"name": self.INPUT, "source_uuid": input_uuid, "visible": True, "locked": False, "id": 1,
                 "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0, "align": 5,

@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """What the phone's sound in the stream costs the picture in the real broadcaster, run by hand
 (not a test). OBS 29 under the virtual display plays the Tavimo code in an ffmpeg_source
-input, once for a stream with sound (the timestamps that sound needs) and once video only:
+input, once for a stream with sound (the timestamps that sound needs) and once video only.
+The simulated phone sends a clip that is white for the first 200 ms of every second and black
+otherwise, and, with sound, a 100 ms beep that starts on the same presentation time as each
+flash:
 
+  delay   the picture's delay: the input's picture is polled (GetSourceScreenshot) and each
+          white onset, less the second it was sent on, is one delay. Median of 5 each;
   meters  with sound, whether the input's audio meters move (obs-websocket 5's
           InputVolumeMeters event, asked for at Identify with eventSubscriptions 65536);
-  delay   the picture's delay: the phone is tavimo-capturesim sending a clip that is white
-          for the first 200 ms of every second, black otherwise, at real-time pace from its
-          connection to tavimo-relay; the input's picture is polled (GetSourceScreenshot) and
-          each white onset, less the second it was sent on, is one delay. Median of 5 each.
+  sync    with sound, OBS records its own output for a few seconds (simple output, x264 in
+          Matroska) and ffmpeg reads the recording: each beep's onset less its flash's, the
+          offset as OBS plays them (positive: the sound is late);
+  buffer  the audio buffering OBS added for the input, from its log.
 
     tests/support/isolated.sh xvfb-run -a /usr/bin/python3 tools/measure_sound.py [--build build] \
         [--ffmpeg-options "key=value ..."]
@@ -34,19 +39,22 @@ from measure_reconnect import Obs, ObsSocket, free_port, wait_until  # noqa: E40
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ONSETS = 5
 GOAL_MS = 50
+RECORD_SECONDS = 8
 INPUT_VOLUME_METERS = 65536
 
 
 def make_clips(folder):
-    """flash.h264: 30 fps, white for 6 frames of every 30, a key frame each second; tone.aac."""
+    """flash.h264: 30 fps, white for 6 frames of every 30, a key frame each second; beep.aac: a
+    1000 Hz beep for the first 100 ms of every second, written 1024 samples early to cancel
+    the encoder's priming, so that decoded each begins on its second."""
     video = os.path.join(folder, "flash.h264")
-    sound = os.path.join(folder, "tone.aac")
+    sound = os.path.join(folder, "beep.aac")
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                     "color=c=black:s=360x640:r=30,drawbox=c=white:t=fill:enable='lt(mod(n\\,30)\\,6)'",
                     "-frames:v", "300", "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", "30",
                     "-bsf:v", "h264_mp4toannexb", "-f", "h264", video], check=True)
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=1000:sample_rate=48000:duration=10", "-ac", "2", "-c:a", "aac", "-b:a", "128k",
+                    "aevalsrc='if(lt(mod(t+1024/48000\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=10", "-ac", "2", "-c:a", "aac", "-b:a", "128k",
                     "-f", "adts", sound], check=True)
     return video, sound
 
@@ -108,12 +116,64 @@ def meters_move(obs, seconds=5):
         events.sock.close()
 
 
+RECORDING = ("\n[Output]\nMode=Simple\n\n[SimpleOutput]\nFilePath={folder}\nRecFormat=mkv\n"
+             "RecQuality=Stream\nStreamEncoder=x264\nRecEncoder=x264\nPreset=veryfast\nVBitrate=1500\n"
+             "ABitrate=128\n")
+
+
+def onsets(lines, key, threshold):
+    """The times at which the value `key` of ffmpeg's metadata print first rises over
+    `threshold` after being under it."""
+    times, time, above = [], None, True
+    for line in lines:
+        if line.startswith("frame:"):
+            time = float(line.rsplit("pts_time:", 1)[1])
+        elif line.startswith(key + "="):
+            value = line.split("=", 1)[1]
+            now_above = value not in ("-inf", "inf", "nan") and float(value) > threshold
+            if now_above and not above:
+                times.append(time)
+            above = now_above
+    return times
+
+
+def recorded_offsets(path):
+    """Each beep's onset less its flash's in OBS's recording `path`, in seconds; the picture fills
+    the top left quarter of the canvas."""
+    def metadata(filters, stream):
+        run = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, stream[0], filters, stream[1],
+                              "-f", "null", "-"], capture_output=True, text=True, check=True)
+        return run.stdout.splitlines()
+    video = metadata("crop=iw/2:ih/2:0:0,scale=36:64,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", ("-vf", "-an"))
+    audio = metadata("asetnsamples=n=240:p=0,astats=metadata=1:reset=1,"
+                     "ametadata=print:key=lavfi.astats.Overall.RMS_level:file=-", ("-af", "-vn"))
+    flashes = onsets(video, "lavfi.signalstats.YAVG", 128)
+    beeps = onsets(audio, "lavfi.astats.Overall.RMS_level", -30)
+    offsets = []
+    for flash in flashes:
+        near = [beep - flash for beep in beeps if abs(beep - flash) < 0.5]
+        if near:
+            offsets.append(min(near, key=abs))
+    return offsets
+
+
+def buffering(obs_config):
+    """The audio buffering lines of OBS's log."""
+    logs = os.path.join(obs_config, "obs-studio", "logs")
+    found = []
+    for name in sorted(os.listdir(logs)) if os.path.isdir(logs) else []:
+        with open(os.path.join(logs, name), errors="replace") as f:
+            found += [line.strip() for line in f if "audio buffering" in line]
+    return found
+
+
 def measure(build, folder, video, sound, options):
-    """(delays in s, meter peak or None) of one mode, the input's ffmpeg_options `options`."""
+    """(delays in s, meter peak or None, flash-to-beep offsets in s or None, OBS's audio
+    buffering lines) of one mode, the input's ffmpeg_options `options`."""
     phone = Phone(build, video, sound)
     obs = None
     try:
-        obs = Obs(phone.code, folder, options)
+        obs = Obs(phone.code, folder, options, RECORDING.format(folder=folder) if sound else "")
         start = phone.started()
         wait_until(lambda: brightness(obs.picture()) > 40, 60, "OBS to show the phone")
         peak = meters_move(obs) if sound else None
@@ -127,7 +187,15 @@ def measure(build, folder, video, sound, options):
                 print(f"  {'sound' if sound else 'video only'}: flash {len(delays)} "
                       f"{1000 * delays[-1]:.0f} ms", flush=True)
             white = now_white
-        return delays, peak
+        offsets = None
+        if sound:
+            obs.ws.request("StartRecord", {})
+            time.sleep(RECORD_SECONDS)
+            path = obs.ws.request("StopRecord", {})["outputPath"]
+            wait_until(lambda: not obs.ws.request("GetRecordStatus", {})["outputActive"], 30, "the recording's end")
+            offsets = recorded_offsets(path)
+            print(f"  recorded flash-to-beep: {' '.join(f'{1000 * o:+.0f}' for o in offsets)} ms", flush=True)
+        return delays, peak, offsets, buffering(obs.config)
     finally:
         if obs:
             obs.close()
@@ -144,11 +212,17 @@ def main():
     try:
         video, sound = make_clips(folder)
         build = os.path.abspath(args.build)
-        plain, _ = measure(build, folder, video, None, args.ffmpeg_options)
-        with_sound, peak = measure(build, folder, video, sound, args.ffmpeg_options)
+        plain, _, _, _ = measure(build, folder, video, None, args.ffmpeg_options)
+        with_sound, peak, offsets, buffered = measure(build, folder, video, sound, args.ffmpeg_options)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print(f"audio meters with sound: {'move, peak ' + format(peak, '.3f') if peak else 'still'}")
+    if offsets:
+        print(f"flash-to-beep as OBS recorded it: median {1000 * statistics.median(offsets):+.0f} ms "
+              f"(min {1000 * min(offsets):+.0f}, max {1000 * max(offsets):+.0f}, {len(offsets)} pairs)")
+    else:
+        print("flash-to-beep as OBS recorded it: no pairs found")
+    print("OBS's audio buffering: " + ("; ".join(buffered) if buffered else "none added"))
     a, b = statistics.median(plain), statistics.median(with_sound)
     print(f"picture delay, video only: median {1000 * a:.0f} ms (min {1000 * min(plain):.0f}, "
           f"max {1000 * max(plain):.0f})")

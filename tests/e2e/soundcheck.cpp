@@ -28,10 +28,17 @@ Run run(const QString &program, const QStringList &arguments)
     return {process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-// The decoded sound, mono, 16-bit, with the time of its first sample.
+// The decoded sound, mono, 16-bit, with its packets' times: an AAC packet decodes to 1024
+// samples, so sample i is timed from packet i / 1024.
 struct Sound {
     QVector<qint16> samples;
-    double start = 0;
+    QVector<double> packetTimes;
+
+    double timeOf(int sample) const
+    {
+        const int packet = std::min(sample / 1024, int(packetTimes.size()) - 1);
+        return packet < 0 ? 0 : packetTimes[packet] + double(sample - packet * 1024) / 48000;
+    }
 };
 
 Sound decodeSound(const QString &flv)
@@ -40,9 +47,10 @@ Sound decodeSound(const QString &flv)
     const Run pcm = run("ffmpeg", {"-nostdin", "-v", "error", "-i", flv, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"});
     sound.samples.resize(pcm.out.size() / 2);
     std::memcpy(sound.samples.data(), pcm.out.constData(), std::size_t(sound.samples.size()) * 2);
-    const Run first = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time",
-                                      "-read_intervals", "%+#1", "-of", "csv=p=0", flv});
-    sound.start = first.out.trimmed().toDouble();
+    const Run packets = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time",
+                                        "-of", "csv=p=0", flv});
+    for (const QByteArray &line : packets.out.trimmed().split('\n'))
+        sound.packetTimes << line.toDouble();
     return sound;
 }
 
@@ -57,7 +65,7 @@ QByteArray streams(const QString &flv)
 
 QByteArray decodeErrors(const QString &flv)
 {
-    return run("ffmpeg", {"-nostdin", "-v", "error", "-i", flv, "-f", "null", "-"}).err;
+    return run("ffprobe", {"-v", "error", "-show_entries", "frame=pts", "-of", "csv=p=0", flv}).err;
 }
 
 double largestGap(const QString &flv)
@@ -117,7 +125,7 @@ QVector<double> flashToBeep(const QString &flv, const QString &scratch)
     const Sound sound = decodeSound(flv);
     QVector<double> beeps;
     for (int i = 0; i < sound.samples.size(); ++i) {
-        const double at = sound.start + double(i) / 48000;
+        const double at = sound.timeOf(i);
         if (std::abs(sound.samples[i]) > 3000 && (beeps.isEmpty() || at - beeps.last() > 0.5))
             beeps << at;
     }

@@ -9,7 +9,9 @@ namespace soundcheck {
 
 // Its streams as ffprobe describes them, one "codec_name=...|codec_type=...|..." line each.
 QByteArray streams(const QString &flv);
-// ffmpeg's error lines while decoding all of it (empty: none).
+// The decoders' error lines while ffprobe decodes every frame of it (empty: none). Decoded
+// only, not written out: ffmpeg's own writer would complain of its frame-rate guess whenever
+// frames come closer than one frame's time, as the start of a timed stream's do.
 QByteArray decodeErrors(const QString &flv);
 // The longest silence between one sound packet's end and the next one's start, in seconds,
 // by ffmpeg's packet times; -1 without sound packets.
@@ -17,7 +19,7 @@ double largestGap(const QString &flv);
 // The decoded sound's frequency from its rising zero crossings (after the encoder's priming).
 double toneFrequency(const QString &flv);
 // For each white frame (after the first half second) the distance to the nearest beep start,
-// in seconds, by ffmpeg's timestamps. `scratch` is a folder for ffmpeg's frame statistics.
+// in seconds, by ffmpeg's timestamps (each sound sample timed from its packet's). `scratch` is a folder for ffmpeg's frame statistics.
 QVector<double> flashToBeep(const QString &flv, const QString &scratch);
 
 } // namespace soundcheck

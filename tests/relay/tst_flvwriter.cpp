@@ -356,18 +356,23 @@ void TestFlvWriter::clock_data()
 
     const int v = FlvClock::Video;
     const int a = FlvClock::Audio;
+    // Times run at half speed for the first 600 ms (the broadcaster catches up on what it
+    // held while probing), then at the phone's pace, without a step.
     QTest::newRow("from the first packet, one clock for both")
         << QVector<int>{v, a, v, a, a} << QVector<qint64>{5000000, 5010000, 5016667, 5031333, 5052666}
-        << QVector<int>{0, 10, 16, 31, 52};
+        << QVector<int>{0, 5, 8, 15, 26};
+    QTest::newRow("half speed, then the phone's pace")
+        << QVector<int>{v, a, v, a, v, a} << QVector<qint64>{0, 300000, 598000, 600000, 633333, 1621333}
+        << QVector<int>{0, 150, 299, 300, 333, 1321};
     QTest::newRow("sound first") << QVector<int>{a, v, a} << QVector<qint64>{900000, 920000, 921333}
-                                 << QVector<int>{0, 20, 21};
+                                 << QVector<int>{0, 10, 10};
     // Sound that began before the first packet is placed at 0, not before it.
     QTest::newRow("older than the origin") << QVector<int>{v, a, a} << QVector<qint64>{1000000, 990000, 1011000}
-                                           << QVector<int>{0, 0, 11};
+                                           << QVector<int>{0, 0, 5};
     QTest::newRow("never back within a kind, the other kind is free")
-        << QVector<int>{v, v, a, v} << QVector<qint64>{0, 50000, 20000, 40000} << QVector<int>{0, 50, 20, 50};
+        << QVector<int>{v, v, a, v} << QVector<qint64>{0, 50000, 20000, 40000} << QVector<int>{0, 25, 10, 25};
     QTest::newRow("past 24 bits of milliseconds") << QVector<int>{v, v} << QVector<qint64>{0, 20000000000LL}
-                                                  << QVector<int>{0, 20000000};
+                                                  << QVector<int>{0, 19999700};
 }
 
 void TestFlvWriter::clock()
@@ -382,7 +387,7 @@ void TestFlvWriter::clock()
     clock.restart();
     QCOMPARE(int(clock.last(FlvClock::Video)), 0);
     QCOMPARE(int(clock.stamp(FlvClock::Audio, std::uint64_t(pts.last()) + 7000)), 0);
-    QCOMPARE(int(clock.stamp(FlvClock::Video, std::uint64_t(pts.last()) + 40000)), 33);
+    QCOMPARE(int(clock.stamp(FlvClock::Video, std::uint64_t(pts.last()) + 40000)), 16);
 }
 
 // With sound every tag carries its time; a next broadcaster's stream starts at 0 again; the
@@ -405,14 +410,14 @@ void TestFlvWriter::timedStreamWithSound()
     QCOMPARE(timeOf(muxer.audioConfig()), 0);
     QCOMPARE(timeOf(muxer.videoTag(true, u8(frame), frame.size(), 2000000)), 0);
     const FlvMuxer::Chunk sound = muxer.audioFrame(u8(aac), aac.size(), 2021333);
-    QCOMPARE(timeOf(sound), 21);
-    QCOMPARE(bytes(sound), hex("08 000004 000015 00 000000 af01 2110 0000000f"));
-    QCOMPARE(timeOf(muxer.videoTag(false, u8(frame), frame.size(), 2033333)), 33);
-    QCOMPARE(timeOf(muxer.endTag()), 33);
+    QCOMPARE(timeOf(sound), 10);
+    QCOMPARE(bytes(sound), hex("08 000004 00000a 00 000000 af01 2110 0000000f"));
+    QCOMPARE(timeOf(muxer.videoTag(false, u8(frame), frame.size(), 2033333)), 16);
+    QCOMPARE(timeOf(muxer.endTag()), 16);
     muxer.restartOutput();
     QCOMPARE(timeOf(muxer.sequenceHeader(u8(kConfig), kConfig.size())), 0);
     QCOMPARE(timeOf(muxer.videoTag(true, u8(frame), frame.size(), 9000000)), 0);
-    QCOMPARE(timeOf(muxer.audioFrame(u8(aac), aac.size(), 9010000)), 10);
+    QCOMPARE(timeOf(muxer.audioFrame(u8(aac), aac.size(), 9010000)), 5);
 }
 
 QTEST_GUILESS_MAIN(TestFlvWriter)
