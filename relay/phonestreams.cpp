@@ -42,8 +42,8 @@ void PhoneStreams::load()
 {
     QSettings file(filePath(), QSettings::IniFormat);
     resume_ = file.value(kResumeSetting, true).toBool();
-    // Off until the delay the sound's timestamps add in the broadcaster is known to be small.
-    sound_ = file.value(kSoundSetting, false).toBool();
+    // On: the timed stream costs the broadcaster's picture under 50 ms (see the README).
+    sound_ = file.value(kSoundSetting, true).toBool();
     file.beginGroup(kPorts);
     for (const QString &key : file.childKeys())
         entries_[phoneOf(key)].port = file.value(key).toInt();

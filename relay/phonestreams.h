@@ -107,7 +107,7 @@ private:
     Entries entries_;
     int revision_ = 0;
     bool resume_ = true;
-    bool sound_ = false;
+    bool sound_ = true;
     std::function<bool(int)> portFree_;
     std::function<int()> drawOffset_;
 };

@@ -96,17 +96,8 @@ class PhoneSound(devicetest.ProgramTest):
         self.button(name, "Start")
         atspi.wait_until(lambda: not listening(code), what=f"nothing to listen on {code}")
 
-    def test_1_off_by_default_nothing_changes(self):
+    def test_1_on_by_default_the_stream_carries_sound(self):
         phone = self.plug("a", "Tavimo Phone A", "TAVA0001")
-        code, args, found = self.stream_and_look("Tavimo Phone A", phone)
-        self.assertIn("audio=false", args)
-        self.assertNotIn("audio_codec=aac", args)
-        self.assertEqual([s["codec_type"] for s in found], ["video"])
-        self.stop("Tavimo Phone A", code)
-
-    def test_2_on_the_stream_carries_sound(self):
-        self.set_sound(True)
-        phone = self.phones["a"]
         code, args, found = self.stream_and_look("Tavimo Phone A", phone)
         self.assertIn("audio=true", args)
         self.assertIn("audio_codec=aac", args)
@@ -121,7 +112,7 @@ class PhoneSound(devicetest.ProgramTest):
         self.assertNotIn(NO_SOUND_NOTE, self.row("Tavimo Phone A").name)
         self.stop("Tavimo Phone A", code)
 
-    def test_3_old_phone_keeps_its_picture_with_a_note(self):
+    def test_2_old_phone_keeps_its_picture_with_a_note(self):
         phone = self.plug("b", "Tavimo Phone B", "TAVB0001", ["--sdk", "29", "--release", "10"])
         code, args, found = self.stream_and_look("Tavimo Phone B", phone)
         self.assertIn("audio=true", args)
@@ -133,11 +124,19 @@ class PhoneSound(devicetest.ProgramTest):
         # The note belongs to the stream it was found in.
         self.assertNotIn(NO_SOUND_NOTE, self.row("Tavimo Phone B").name)
 
-    def test_4_off_again_as_before(self):
+    def test_3_off_the_stream_is_as_before(self):
         self.set_sound(False)
         code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
         self.assertIn("audio=false", args)
+        self.assertNotIn("audio_codec=aac", args)
         self.assertEqual([s["codec_type"] for s in found], ["video"])
+        self.stop("Tavimo Phone A", code)
+
+    def test_4_on_again(self):
+        self.set_sound(True)
+        code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
+        self.assertIn("audio=true", args)
+        self.assertIn("audio", [s["codec_type"] for s in found])
         self.stop("Tavimo Phone A", code)
 
 

@@ -212,26 +212,26 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
     FlvUtils relays;
     {
         PhoneStreams streams(relays);
-        QVERIFY(!streams.phoneSound());
+        QVERIFY(streams.phoneSound());
         QSignalSpy launch(&streams, &PhoneStreams::launch);
         streams.start(phone(), "emulator-5554");
         QCOMPARE(launch.count(), 1);
-        QCOMPARE(launch.at(0).at(4).toBool(), false);
+        QCOMPARE(launch.at(0).at(4).toBool(), true);
         QSignalSpy changed(&streams, &PhoneStreams::phoneSoundChanged);
-        streams.setPhoneSound(true);
+        streams.setPhoneSound(false);
         QCOMPARE(changed.count(), 1);
-        // The running stream keeps what it started with; the next start has sound.
+        // The running stream keeps what it started with; the next start has no sound.
         stopAndSettle(streams, relays, "emulator-5554");
         streams.start(phone(), "emulator-5554");
         QCOMPARE(launch.count(), 2);
-        QCOMPARE(launch.at(1).at(4).toBool(), true);
+        QCOMPARE(launch.at(1).at(4).toBool(), false);
         QCOMPARE(streams.note(phone()), int(StreamState::NO_PROBLEM));
         stopAndSettle(streams, relays, "emulator-5554");
     }
     PhoneStreams restarted(relays);
-    QVERIFY(restarted.phoneSound());
-    restarted.setPhoneSound(false);
-    QVERIFY(!PhoneStreams(relays).phoneSound());
+    QVERIFY(!restarted.phoneSound());
+    restarted.setPhoneSound(true);
+    QVERIFY(PhoneStreams(relays).phoneSound());
 }
 
 QTEST_GUILESS_MAIN(TestPhoneStreams)
