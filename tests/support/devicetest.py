@@ -101,8 +101,9 @@ class Broadcaster:
     """ffmpeg opening a Tavimo code as a broadcaster's media source does, counting frames."""
 
     def __init__(self, code, frames=None):
-        # Every tag carries timestamp 0: passthrough keeps ffmpeg from dropping frames.
-        args = ["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-fps_mode", "passthrough"]
+        # The picture only (a stream may carry the phone's sound too); passthrough keeps ffmpeg
+        # from dropping frames, whether the tags carry time 0 or their own times.
+        args = ["ffmpeg", "-nostdin", "-v", "error", "-i", code, "-map", "0:v", "-fps_mode", "passthrough"]
         if frames:
             args += ["-frames:v", str(frames)]
         self.process = subprocess.Popen(args + ["-f", "framemd5", "-"], stdout=subprocess.PIPE,
