@@ -356,7 +356,14 @@ class Keyboard(KeyboardUser, unittest.TestCase):
     dialog."""
 
     def test_tab_space_enter_escape(self):
-        program = Program(self)
+        # A stand-in for the desktop's opener notes the address the program asks it to open.
+        opener = tempfile.mkdtemp(prefix="tavimo-opener.")
+        self.addCleanup(shutil.rmtree, opener, True)
+        opened = os.path.join(opener, "opened")
+        with open(os.path.join(opener, "xdg-open"), "w") as script:
+            script.write(f'#!/bin/sh\nprintf "%s" "$1" > "{opened}"\n')
+        os.chmod(os.path.join(opener, "xdg-open"), 0o755)
+        program = Program(self, env={"PATH": opener + os.pathsep + os.environ["PATH"]})
         self.open_from_menu(program, "Check for Updates")
         program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
         # The dialog's own window takes the keys: Tab reaches its button, which shows the ring.
@@ -364,6 +371,24 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         program.shot("keyboard-dialog-ring")
         self.key("Escape")
         program.session.gone(program.app, "label", "No update address is set")
+
+        # Enter presses the update dialog's button.
+        self.open_from_menu(program, "Check for Updates")
+        program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
+        self.tab_to(program, "OK")
+        self.key("Return")
+        program.session.gone(program.app, "label", "No update address is set")
+
+        # Enter on the about dialog's link opens the web page.
+        self.open_from_menu(program, "About")
+        self.tab_to(program, "https://orvale.com/tavimo")
+        self.key("Return")
+        def opened_address():
+            with open(opened) as note:
+                return note.read()
+        atspi.wait_until(lambda: opened_address() == "https://orvale.com/tavimo", what="the web page to be opened")
+        self.key("Escape")
+        program.session.gone(program.app, "push button", "https://orvale.com/tavimo")
 
 
 class KeyboardRows(KeyboardUser, unittest.TestCase):
