@@ -306,12 +306,11 @@ class KeyboardUser:
         raise RuntimeError("no window")
 
     def key(self, name):
-        """Presses and releases `name` as a keyboard does: the topmost window is given the
-        focus, and both events go through the X server's input path (XTEST) to whichever
-        window has the focus at that moment. Not `key --window`: xdotool then picks the path
-        per event, and when a press changes the focus (Enter on a menu entry opens a dialog)
-        the release goes as a synthetic event that leaves the key down in the server, which
-        then swallows the next press of that key."""
+        """Presses and releases `name` as a keyboard does: the topmost window takes the focus,
+        and both events go through the X server's input path (XTEST) to the window that has
+        the focus then. (With `key --window`, xdotool sends the release as a synthetic event
+        when the press moved the focus, as Enter on a menu entry does; the server then keeps
+        the key down and drops that key's next press.)"""
         target = self.topmost_window()
         subprocess.run(["xdotool", "windowfocus", "--sync", str(target), "key", name], check=True, timeout=30)
 
@@ -383,6 +382,7 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         self.open_from_menu(program, "About")
         self.tab_to(program, "https://orvale.com/tavimo")
         self.key("Return")
+
         def opened_address():
             with open(opened) as note:
                 return note.read()
