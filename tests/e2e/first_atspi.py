@@ -306,9 +306,13 @@ class KeyboardUser:
         raise RuntimeError("no window")
 
     def key(self, name):
+        """Presses and releases `name` as a keyboard does: the topmost window takes the focus,
+        and both events go through the X server's input path (XTEST) to the window that has
+        the focus then. (With `key --window`, xdotool sends the release as a synthetic event
+        when the press moved the focus, as Enter on a menu entry does; the server then keeps
+        the key down and drops that key's next press.)"""
         target = self.topmost_window()
-        subprocess.run(["xdotool", "windowfocus", str(target)], check=False)
-        subprocess.run(["xdotool", "key", "--window", str(target), name], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(target), "key", name], check=True, timeout=30)
 
     def tab_to(self, program, name, most=12):
         for _ in range(most):
@@ -351,7 +355,14 @@ class Keyboard(KeyboardUser, unittest.TestCase):
     dialog."""
 
     def test_tab_space_enter_escape(self):
-        program = Program(self)
+        # A stand-in for the desktop's opener notes the address the program asks it to open.
+        opener = tempfile.mkdtemp(prefix="tavimo-opener.")
+        self.addCleanup(shutil.rmtree, opener, True)
+        opened = os.path.join(opener, "opened")
+        with open(os.path.join(opener, "xdg-open"), "w") as script:
+            script.write(f'#!/bin/sh\nprintf "%s" "$1" > "{opened}"\n')
+        os.chmod(os.path.join(opener, "xdg-open"), 0o755)
+        program = Program(self, env={"PATH": opener + os.pathsep + os.environ["PATH"]})
         self.open_from_menu(program, "Check for Updates")
         program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
         # The dialog's own window takes the keys: Tab reaches its button, which shows the ring.
@@ -359,6 +370,25 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         program.shot("keyboard-dialog-ring")
         self.key("Escape")
         program.session.gone(program.app, "label", "No update address is set")
+
+        # Enter presses the update dialog's button.
+        self.open_from_menu(program, "Check for Updates")
+        program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
+        self.tab_to(program, "OK")
+        self.key("Return")
+        program.session.gone(program.app, "label", "No update address is set")
+
+        # Enter on the about dialog's link opens the web page.
+        self.open_from_menu(program, "About")
+        self.tab_to(program, "https://orvale.com/tavimo")
+        self.key("Return")
+
+        def opened_address():
+            with open(opened) as note:
+                return note.read()
+        atspi.wait_until(lambda: opened_address() == "https://orvale.com/tavimo", what="the web page to be opened")
+        self.key("Escape")
+        program.session.gone(program.app, "push button", "https://orvale.com/tavimo")
 
 
 class KeyboardRows(KeyboardUser, unittest.TestCase):
@@ -393,19 +423,28 @@ class KeyboardRows(KeyboardUser, unittest.TestCase):
 
 
 class KeyboardSettings(KeyboardUser, unittest.TestCase):
-    """The settings dialog without a mouse: it opens from the menu, Tab walks its controls in
-    reading order, a drop-down's list opens, changes the value and closes with the keys, and
-    Escape closes the list first, then the dialog. (Enter works as Space does; Qt's AT-SPI
-    bridge may hold a synthetic Return back until the next key, so the test uses Space.)"""
+    """The settings dialog without a mouse: it opens from the menu with Enter, Tab walks its
+    controls in reading order, Enter opens a drop-down's list and takes the marked entry,
+    Space opens it too, Escape closes the list first, then the dialog; Enter presses Test
+    connection and Save, and what was saved is there when the dialog opens again."""
 
     ORDER = ["Resolution:", "Bit Rate:", "Max FPS", "Resume streams automatically",
              "Phone sound in the stream (Android 11 and later)", "OBS address", "OBS port", "OBS password",
              "Test connection", "Cancel", "Save"]
     RESOLUTIONS = ["320P", "480P", "640P", "720P", "1080P", "original"]
+    RESUME = "Resume streams automatically"
+
+    def resolution(self, program):
+        return program.session.find(program.app, "combo box", "Resolution:").description
+
+    def resuming(self, program):
+        box = program.session.find(program.app, "check box", self.RESUME)
+        return box.getState().contains(program.session._pyatspi.STATE_CHECKED)
 
     def test_walk_and_choose(self):
         program = Program(self)
         session, app = program.session, program.app
+        # Enter on the menu entry: its release reaches the dialog, as a keyboard's does.
         self.open_from_menu(program, "Settings")
         session.find(app, "push button", "Save")
         self.assertEqual(self.walk(program, "Save"), self.ORDER)
@@ -413,34 +452,48 @@ class KeyboardSettings(KeyboardUser, unittest.TestCase):
         self.assertEqual(self.walk(program, "Resolution:"), ["Resolution:"])
         program.shot("keyboard-settings-ring")
 
-        field = session.find(app, "combo box", "Resolution:")
-        old = field.description
+        # Enter opens the list, an arrow marks the next entry, Enter takes it.
+        old = self.resolution(program)
         step, new = ("Up", self.RESOLUTIONS[-2]) if old == self.RESOLUTIONS[-1] else \
             ("Down", self.RESOLUTIONS[self.RESOLUTIONS.index(old) + 1])
-        self.key("space")
+        self.key("Return")
         session.find(app, "list item", new)
         self.key(step)
-        self.key("space")
-        atspi.wait_until(lambda: session.find(app, "combo box", "Resolution:").description == new, 10,
-                         f"the resolution to become {new}")
+        self.key("Return")
+        atspi.wait_until(lambda: self.resolution(program) == new, 10, f"the resolution to become {new}")
         session.gone(app, "list item", old)
 
-        # Escape closes the open list only, and the field keeps the focus.
+        # Space opens it too; Escape closes the open list only, and the field keeps the focus.
         self.key("space")
         session.find(app, "list item", old)
         self.key("Escape")
         session.gone(app, "list item", old)
         self.assertIn("Resolution:", self.focused(program))
-        self.assertEqual(session.find(app, "combo box", "Resolution:").description, new)
+        self.assertEqual(self.resolution(program), new)
         session.find(app, "push button", "Save", timeout=1)
 
         # Space toggles the check box.
-        self.walk(program, "Resume streams automatically")
-        box = session.find(app, "check box", "Resume streams automatically")
-        checked = box.getState().contains(session._pyatspi.STATE_CHECKED)
+        self.walk(program, self.RESUME)
+        resuming = self.resuming(program)
         self.key("space")
-        atspi.wait_until(lambda: session.find(app, "check box", "Resume streams automatically").getState()
-                         .contains(session._pyatspi.STATE_CHECKED) != checked, 10, "the box to toggle")
+        atspi.wait_until(lambda: self.resuming(program) != resuming, 10, "the box to toggle")
+
+        # Enter presses Test connection: the dialog answers (no OBS runs here; every answer
+        # names OBS).
+        self.walk(program, "Test connection")
+        before = {label.name for label in session.items(app, "label")}
+        self.key("Return")
+        atspi.wait_until(lambda: [label for label in session.items(app, "label")
+                                  if label.name not in before and "OBS" in label.name], 30,
+                         "the answer to Test connection")
+
+        # Enter presses Save: the dialog closes, and opened again it shows what was saved.
+        self.walk(program, "Save")
+        self.key("Return")
+        session.gone(app, "push button", "Save")
+        self.open_from_menu(program, "Settings")
+        atspi.wait_until(lambda: self.resolution(program) == new, 10, f"the saved resolution {new}")
+        self.assertEqual(self.resuming(program), not resuming)
 
         self.key("Escape")
         session.gone(app, "push button", "Save")
