@@ -499,18 +499,67 @@ class ServerFileAndNotices(unittest.TestCase):
                          "the placeholder in English")
         self.assertIn(missing, program.row("Tavimo Server").name)
 
-        # Choose file…: the stand-in goes into the data folder.
-        chosen = os.path.join(program.folder, "downloaded-server.jar")
+        # Choose file…: the desktop's file dialog (Qt's own here), in the user's Downloads.
+        downloads = os.path.join(os.environ["HOME"], "Downloads")
+        os.makedirs(downloads, exist_ok=True)
+        chosen = os.path.join(downloads, "downloaded-server.jar")
         with open(chosen, "w") as f:
             f.write("stand-in for the capture server; the simulated phone accepts any file\n")
-        session.press(session.items(program.row("Tavimo Server"), "push button", "Choose file…")[0])
-        # The path field has the keyboard focus: the path is typed, Enter copies.
-        session.find(app, "push button", "Copy")
-        window = atspi.top_level_windows("Tavimo")[0][0]
+        with open(os.path.join(downloads, "scrcpy-server-v3.0.2"), "w") as f:
+            f.write("another file, listed but not chosen\n")
+        title = "Choose the capture server file"
+
+        def open_dialog():
+            session.press(session.items(program.row("Tavimo Server"), "push button", "Choose file…")[0])
+            return session.find(app, "dialog", title)
+
+        # Cancelled, nothing is copied and the row still offers the choice.
+        dialog = open_dialog()
+        session.press(session.find(dialog, "push button", "Cancel"))
+        session.gone(app, "dialog", title)
+        self.assertFalse(os.path.exists(os.path.join(data, "scrcpy-server")))
+        self.assertEqual(len(session.items(program.row("Tavimo Server"), "push button", "Choose file…")), 1)
+
+        dialog = open_dialog()
+        # It opens in Downloads and shows files named like the server (the release's download
+        # is named so), not others, until told to show all.
+        atspi.wait_until(lambda: any(downloads in session.text(t) for t in session.items(dialog, "combo box")),
+                         what="the dialog's folder: Downloads")
+        atspi.wait_until(lambda: session.items(dialog, None, "scrcpy-server-v3.0.2"), what="the release's file listed")
+        self.assertEqual(session.items(dialog, None, "downloaded-server.jar"), [])
+        program.shot("file-dialog")
+        # The stand-in is not named like the server: the user shows all files (Tab to the type
+        # box, Down picks its next entry), then the file's path goes into the name field, and
+        # Open copies it.
+        focused = session._pyatspi.STATE_FOCUSED
+        window = atspi.top_level_windows(title)[0][0]
         subprocess.run(["xdotool", "windowfocus", str(window)], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "5", chosen], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        atspi.wait_until(lambda: session.items(dialog, "text", "File name:")[0].getState().contains(focused),
+                         what="the name field focused first")
+
+        def focus_holder():
+            held = [(i.getRoleName(), i.name) for i in session.items(dialog) if i.getState().contains(focused)]
+            return held[0] if held else None
+        for _ in range(15):
+            holder = focus_holder()
+            if holder == ("combo box", "scrcpy server file (scrcpy-server*)"):
+                break
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            atspi.wait_until(lambda: focus_holder() not in (None, holder), what=f"Tab to leave {holder}")
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        session.find(dialog, "combo box", "All files (*)")
+        atspi.wait_until(lambda: session.items(dialog, None, "downloaded-server.jar"), what="all files listed")
+        name_field = session.find(dialog, "text", "File name:")
+        name_field.queryEditableText().setTextContents(chosen)
+        enabled = session._pyatspi.STATE_ENABLED
+        open_button = atspi.wait_until(lambda: [b for b in session.items(dialog, "push button", "Open")
+                                                if b.getState().contains(enabled)], what="Open, enabled")[0]
+        session.press(open_button)
+        session.gone(app, "dialog", title)
         atspi.wait_until(lambda: os.path.isfile(os.path.join(data, "scrcpy-server")), what="the copy in the data folder")
+        with open(os.path.join(data, "scrcpy-server")) as copy, open(chosen) as original:
+            self.assertEqual(copy.read(), original.read())
+        self.assertEqual(session.items(program.row("Tavimo Server"), "push button", "Choose file…"), [])
 
         # The first press puts the new file on the phone; the next one starts.
         def start_until_warned():
