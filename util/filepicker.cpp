@@ -35,7 +35,8 @@ void FilePicker::open(QWindow *window, const QString &title, const QStringList &
         return;
     }
     // A new dialog each time, so it opens in the start folder as it is now.
-    dialog_ = std::make_unique<QFileDialog>(nullptr, title, startFolder());
+    const QString folder = startFolder();
+    dialog_ = std::make_unique<QFileDialog>(nullptr, title, folder);
     dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     dialog_->setFileMode(QFileDialog::ExistingFile);
     dialog_->setNameFilters(filters);
@@ -49,12 +50,14 @@ void FilePicker::open(QWindow *window, const QString &title, const QStringList &
         dialog_->adjustSize();
         QRect frame = dialog_->rect();
         frame.moveCenter(window->geometry().center());
-        const QRect screen = window->screen() ? window->screen()->availableGeometry() : frame;
-        frame.moveLeft(std::max(screen.left(), std::min(frame.left(), screen.right() - frame.width())));
-        frame.moveTop(std::max(screen.top(), std::min(frame.top(), screen.bottom() - frame.height())));
+        if (const QScreen *screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::max(room.x(), std::min(frame.x(), room.x() + room.width() - frame.width())));
+            frame.moveTop(std::max(room.y(), std::min(frame.y(), room.y() + room.height() - frame.height())));
+        }
         dialog_->move(frame.topLeft());
     }
     connect(dialog_.get(), &QFileDialog::fileSelected, this, &FilePicker::chosen);
-    qInfo().noquote() << "File dialog:" << title << "in" << QDir::toNativeSeparators(startFolder());
+    qInfo().noquote() << "File dialog:" << title << "in" << QDir::toNativeSeparators(folder);
     dialog_->show();
 }

@@ -1,5 +1,6 @@
 // The file dialog behind "Choose file…": the folder it opens in, what it shows first, that it
-// sits in front of the window it was opened for, and that only a chosen file comes back.
+// sits in front of (and centred on) the window it was opened for, and that only a chosen file
+// comes back.
 #include "util/filepicker.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ private slots:
         const QString file = home.filePath("Downloads/scrcpy-server-v3.0.2");
         QVERIFY(writeFile(file));
         QWindow window;
-        window.resize(400, 300);
+        window.setGeometry(300, 250, 700, 560);
         window.show();
 
         FilePicker picker;
@@ -103,6 +104,9 @@ private slots:
         QVERIFY(dialog->windowHandle());
         QCOMPARE(dialog->windowHandle()->transientParent(), &window);
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        // Centred on the window, as a dialog with a parent widget would be.
+        QVERIFY2((dialog->geometry().center() - window.geometry().center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("dialog at %1,%2").arg(dialog->x()).arg(dialog->y())));
         // Opened again while it shows: the same dialog, not a second one.
         picker.open(&window, "Pick it", filters);
         QCOMPARE(shownDialog(), dialog);
