@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLibraryInfo>
 #include <QQmlEngine>
 
 #include <array>
@@ -13,21 +14,23 @@ namespace {
 struct Language {
     const char *name;
     const char *catalogue;
+    // Locale of Qt's own catalogue (qtbase_<locale>.qm): the file dialog's buttons and labels.
+    const char *qtLocale;
 };
 
 // Index = position. Only en_US and zh_CN ship; a missing catalogue leaves English texts.
 constexpr std::array<Language, 11> languages{{
-    {"English", ":language/en_US.qm"},
-    {"Japanese", ":language/ja.qm"},
-    {"German", ":language/de.qm"},
-    {"French", ":language/fr.qm"},
-    {"Portuguese", ":language/po.qm"},
-    {"Spanish", ":language/es.qm"},
-    {"Italian", ":language/it.qm"},
-    {"ChineseTrad", ":language/ch_tr.qm"},
-    {"Dutch", ":language/ne.qm"},
-    {"Korean", ":language/ko.qm"},
-    {"ChineseSimp", ":language/zh_CN.qm"},
+    {"English", ":language/en_US.qm", "en"},
+    {"Japanese", ":language/ja.qm", "ja"},
+    {"German", ":language/de.qm", "de"},
+    {"French", ":language/fr.qm", "fr"},
+    {"Portuguese", ":language/po.qm", "pt_BR"},
+    {"Spanish", ":language/es.qm", "es"},
+    {"Italian", ":language/it.qm", "it"},
+    {"ChineseTrad", ":language/ch_tr.qm", "zh_TW"},
+    {"Dutch", ":language/ne.qm", "nl"},
+    {"Korean", ":language/ko.qm", "ko"},
+    {"ChineseSimp", ":language/zh_CN.qm", "zh_CN"},
 }};
 
 } // namespace
@@ -62,9 +65,16 @@ void LanguageTranslator::loadLanguage(const QString &lang)
     qDebug() << "loadLanguage:" << catalogue;
 
     // A failed load leaves the translator empty, which shows the English source texts.
-    translator_.load(catalogue);
+    const bool ours = translator_.load(catalogue);
+    // Qt's own texts (the file dialog's) follow only a language Tavimo speaks, so that a window
+    // is never half in one language; without the system's Qt catalogue they stay English. An
+    // empty name leaves the translator empty.
+    const QString qtCatalogue = QStringLiteral("qtbase_") + QLatin1String(languages[static_cast<size_t>(index)].qtLocale);
+    qtTranslator_.load(ours ? qtCatalogue : QString(), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     // Re-installing sends the LanguageChange event that widgets and the engine listen to.
+    QCoreApplication::removeTranslator(&qtTranslator_);
     QCoreApplication::removeTranslator(&translator_);
+    QCoreApplication::installTranslator(&qtTranslator_);
     QCoreApplication::installTranslator(&translator_);
     if (engine_)
         engine_->retranslate();

@@ -1,7 +1,8 @@
 #pragma once
 // Switches the interface language at run time: loads the language's catalogue from the
-// resources into one translator, has the QML engine re-translate every bound text, stores
-// the choice and announces it. One process-wide instance; GUI thread.
+// resources into one translator and Qt's own (the system's) into another, has the QML engine
+// re-translate every bound text, stores the choice and announces it. One process-wide
+// instance; GUI thread.
 #include <QObject>
 #include <QString>
 #include <QTranslator>
@@ -30,5 +31,6 @@ private:
     LanguageTranslator() = default;
 
     QTranslator translator_;
+    QTranslator qtTranslator_;
     QQmlEngine *engine_ = nullptr;
 };

@@ -35,6 +35,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
     context->setContextProperty(QStringLiteral("serverFile"), &services.serverFile);
+    context->setContextProperty(QStringLiteral("filePicker"), &services.filePicker);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);
     context->setContextProperty(QStringLiteral("phoneStreams"), &services.phoneStreams);

@@ -10,6 +10,7 @@
 #include "relay/flvutils.h"
 #include "relay/phonestreams.h"
 #include "update/checkupdate.h"
+#include "util/filepicker.h"
 #include "util/serverfile.h"
 #include "util/utils.h"
 
@@ -21,6 +22,8 @@ struct Services {
     ProcessCaller processCaller;
     Utils utils;
     ServerFile serverFile;
+    // Owns the file dialog while it is open.
+    FilePicker filePicker;
     // Its destructor waits for a running read of the update description.
     CheckUpdate checkUpdate;
     // Its destructor stops and joins every relay.

@@ -9,7 +9,7 @@
 #include "platform/instancelock.h"
 
 #include <QDebug>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QWindow>
@@ -50,7 +50,9 @@ int tavimoMain(int argc, char *argv[])
 
     installLogHandler();
 
-    QGuiApplication app(argc, argv);
+    // A QApplication, not only a QGuiApplication: the file dialog falls back to Qt's own
+    // (widgets) where the desktop offers none.
+    QApplication app(argc, argv);
 
     // Made before the engine, so that no document can outlive them while the engine tears down.
     Services services;

@@ -366,6 +366,18 @@
         <source>The capture server refused to send the phone&apos;s sound, so the stream has ended. Turn off &quot;Phone sound in the stream&quot; in the settings, then press Start again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Choose the capture server file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scrcpy server file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -546,29 +558,6 @@
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ServerFilePicker</name>
-    <message>
-        <source>Choose the capture server file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Give the path of the scrcpy 3.0.2 server file. Tavimo copies it to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Path of the scrcpy-server file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -366,6 +366,18 @@
         <source>The capture server refused to send the phone&apos;s sound, so the stream has ended. Turn off &quot;Phone sound in the stream&quot; in the settings, then press Start again.</source>
         <translation>采集服务拒绝发送手机声音，推流已结束。请在设置中关闭“推流中包含手机声音”，然后再点击“开始”。</translation>
     </message>
+    <message>
+        <source>Choose the capture server file</source>
+        <translation>选择采集服务文件</translation>
+    </message>
+    <message>
+        <source>scrcpy server file</source>
+        <translation>scrcpy 服务文件</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>所有文件</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -547,29 +559,6 @@
     <message>
         <source>Test connection</source>
         <translation>测试连接</translation>
-    </message>
-</context>
-<context>
-    <name>ServerFilePicker</name>
-    <message>
-        <source>Choose the capture server file</source>
-        <translation>选择采集服务文件</translation>
-    </message>
-    <message>
-        <source>Give the path of the scrcpy 3.0.2 server file. Tavimo copies it to %1.</source>
-        <translation>请给出 scrcpy 3.0.2 服务文件的路径，Tavimo 会把它复制到 %1。</translation>
-    </message>
-    <message>
-        <source>Path of the scrcpy-server file</source>
-        <translation>scrcpy-server 文件的路径</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>复制</translation>
     </message>
 </context>
 <context>

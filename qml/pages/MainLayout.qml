@@ -1,4 +1,5 @@
 import QtQuick 2.14
+import QtQuick.Window 2.14
 import AudioOutput 1.0
 import ObsOutcome 1.0
 import StreamState 1.0
@@ -56,7 +57,7 @@ Item {
         onStopAudioClicked: mainLayout.audioAction(index, "stop")
         onAddToObsClicked: mainLayout.addToObs(index)
         onGuideClicked: obsGuide.open()
-        onChooseServerFileClicked: serverFilePicker.open()
+        onChooseServerFileClicked: mainLayout.chooseServerFile()
         onNoticeClicked: noticePopup.show(text)
     }
 
@@ -67,12 +68,16 @@ Item {
         y: (mainLayout.height - height) / 2
     }
 
-    ServerFilePicker {
-        id: serverFilePicker
-        parent: mainLayout
-        x: (mainLayout.width - width) / 2
-        y: (mainLayout.height - height) / 2
-        onDone: {
+    // "Choose file…": the chosen file is copied into the user's data folder (no root needed).
+    function chooseServerFile() {
+        filePicker.open(mainLayout.Window.window, qsTr("Choose the capture server file"),
+                        [qsTr("scrcpy server file") + " (scrcpy-server*)", qsTr("All files") + " (*)"])
+    }
+
+    Connections {
+        target: filePicker
+        function onChosen(path) {
+            var error = serverFile.adopt(path)
             if (error !== "") {
                 mainLayout.toast(false, mainLayout.problemText("serverChooseFailed", error))
                 return

@@ -52,17 +52,19 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("settingsTitle");
-        QTest::newRow("Chinese") << "ChineseSimp" << 10 << QStringLiteral("常规设置");
-        QTest::newRow("English") << "English" << 0 << "General Settings";
-        // Korean has no catalogue: English texts, but the choice is still kept.
-        QTest::newRow("Korean") << "Korean" << 9 << "General Settings";
-        QTest::newRow("unknown name kept as given") << "Klingon" << 0 << "General Settings";
+        QTest::addColumn<QString>("fileDialogOpen"); // Qt's own text, from the system's catalogue
+        QTest::newRow("Chinese") << "ChineseSimp" << 10 << QStringLiteral("常规设置") << QStringLiteral("打开(&O)");
+        QTest::newRow("English") << "English" << 0 << "General Settings" << "&Open";
+        // Korean has no catalogue: English texts, Qt's too, but the choice is still kept.
+        QTest::newRow("Korean") << "Korean" << 9 << "General Settings" << "&Open";
+        QTest::newRow("unknown name kept as given") << "Klingon" << 0 << "General Settings" << "&Open";
     }
     void loadSwitchesTextsStoresAndAnnounces()
     {
         QFETCH(QString, lang);
         QFETCH(int, index);
         QFETCH(QString, settingsTitle);
+        QFETCH(QString, fileDialogOpen);
 
         // Start from Chinese so that a switch to English shows.
         translator().loadLanguage(QStringLiteral("ChineseSimp"));
@@ -70,6 +72,7 @@ private slots:
         translator().loadLanguage(lang);
 
         QCOMPARE(QCoreApplication::translate("SettingsDialog", "General Settings"), settingsTitle);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), fileDialogOpen);
         QCOMPARE(ConfigAgent().getConfig(QStringLiteral("language")), lang);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toInt(), index);

@@ -9,6 +9,7 @@ to run is the first argument (one program run per CTest entry).
 """
 
 import ctypes
+import hashlib
 import http.server
 import os
 import re
@@ -536,6 +537,14 @@ class ServerFileAndNotices(unittest.TestCase):
         session.press(session.find(app, "push button", "Close" if LANGUAGE != "zh" else "关闭"))
         session.gone(app, "label", whole[0].name)
         if LANGUAGE == "zh":
+            # The file dialog speaks the interface's language, Qt's own texts too.
+            session.press(session.items(program.row("Tavimo Server"), "push button", "选择文件…")[0])
+            dialog = session.find(app, "dialog", "选择采集服务文件")
+            session.find(dialog, "combo box", "scrcpy 服务文件 (scrcpy-server*)")
+            session.find(dialog, "label", "文件名称(N)：")
+            program.shot("file-dialog")
+            session.press(session.find(dialog, "push button", "取消"))
+            session.gone(app, "dialog", "选择采集服务文件")
             return
 
         # A switch of language re-words the idle row's placeholder and its notice, and back.
@@ -552,18 +561,67 @@ class ServerFileAndNotices(unittest.TestCase):
                          "the placeholder in English")
         self.assertIn(missing, program.row("Tavimo Server").name)
 
-        # Choose file…: the stand-in goes into the data folder.
-        chosen = os.path.join(program.folder, "downloaded-server.jar")
+        # Choose file…: the desktop's file dialog (Qt's own here), in the user's Downloads.
+        downloads = os.path.join(os.environ["HOME"], "Downloads")
+        os.makedirs(downloads, exist_ok=True)
+        chosen = os.path.join(downloads, "downloaded-server.jar")
         with open(chosen, "w") as f:
             f.write("stand-in for the capture server; the simulated phone accepts any file\n")
-        session.press(session.items(program.row("Tavimo Server"), "push button", "Choose file…")[0])
-        # The path field has the keyboard focus: the path is typed, Enter copies.
-        session.find(app, "push button", "Copy")
-        window = atspi.top_level_windows("Tavimo")[0][0]
+        with open(os.path.join(downloads, "scrcpy-server-v3.0.2"), "w") as f:
+            f.write("another file, listed but not chosen\n")
+        title = "Choose the capture server file"
+
+        def open_dialog():
+            session.press(session.items(program.row("Tavimo Server"), "push button", "Choose file…")[0])
+            return session.find(app, "dialog", title)
+
+        # Cancelled, nothing is copied and the row still offers the choice.
+        dialog = open_dialog()
+        session.press(session.find(dialog, "push button", "Cancel"))
+        session.gone(app, "dialog", title)
+        self.assertFalse(os.path.exists(os.path.join(data, "scrcpy-server")))
+        self.assertEqual(len(session.items(program.row("Tavimo Server"), "push button", "Choose file…")), 1)
+
+        dialog = open_dialog()
+        # It opens in Downloads and shows files named like the server (the release's download
+        # is named so), not others, until told to show all.
+        atspi.wait_until(lambda: any(downloads in session.text(t) for t in session.items(dialog, "combo box")),
+                         what="the dialog's folder: Downloads")
+        atspi.wait_until(lambda: session.items(dialog, None, "scrcpy-server-v3.0.2"), what="the release's file listed")
+        self.assertEqual(session.items(dialog, None, "downloaded-server.jar"), [])
+        program.shot("file-dialog")
+        # The stand-in is not named like the server: the user shows all files (Tab to the type
+        # box, Down picks its next entry), then the file's path goes into the name field, and
+        # Open copies it.
+        focused = session._pyatspi.STATE_FOCUSED
+        window = atspi.top_level_windows(title)[0][0]
         subprocess.run(["xdotool", "windowfocus", str(window)], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "5", chosen], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        atspi.wait_until(lambda: session.items(dialog, "text", "File name:")[0].getState().contains(focused),
+                         what="the name field focused first")
+
+        def focus_holder():
+            held = [(i.getRoleName(), i.name) for i in session.items(dialog) if i.getState().contains(focused)]
+            return held[0] if held else None
+        for _ in range(15):
+            holder = focus_holder()
+            if holder == ("combo box", "scrcpy server file (scrcpy-server*)"):
+                break
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            atspi.wait_until(lambda: focus_holder() not in (None, holder), what=f"Tab to leave {holder}")
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        session.find(dialog, "combo box", "All files (*)")
+        atspi.wait_until(lambda: session.items(dialog, None, "downloaded-server.jar"), what="all files listed")
+        name_field = session.find(dialog, "text", "File name:")
+        name_field.queryEditableText().setTextContents(chosen)
+        enabled = session._pyatspi.STATE_ENABLED
+        open_button = atspi.wait_until(lambda: [b for b in session.items(dialog, "push button", "Open")
+                                                if b.getState().contains(enabled)], what="Open, enabled")[0]
+        session.press(open_button)
+        session.gone(app, "dialog", title)
         atspi.wait_until(lambda: os.path.isfile(os.path.join(data, "scrcpy-server")), what="the copy in the data folder")
+        with open(os.path.join(data, "scrcpy-server")) as copy, open(chosen) as original:
+            self.assertEqual(copy.read(), original.read())
+        self.assertEqual(session.items(program.row("Tavimo Server"), "push button", "Choose file…"), [])
 
         # The first press puts the new file on the phone; the next one starts.
         def start_until_warned():
@@ -575,9 +633,64 @@ class ServerFileAndNotices(unittest.TestCase):
                 "This is not the scrcpy 3.0.2 server" in program.row("Tavimo Server").name
         atspi.wait_until(start_until_warned, 30, "the warning")
         atspi.wait_until(lambda: "tcp://:" in program.row("Tavimo Server").name, 30, "the code")
-        log = "".join(log_lines())
-        self.assertIn(f"Capture server file: {os.path.join(data, 'scrcpy-server')} SHA-256 ", log)
-        self.assertIn("(not the scrcpy 3.0.2 server)", log)
+        with open(chosen, "rb") as f:
+            checksum = hashlib.sha256(f.read()).hexdigest()
+        self.assertIn(f"Capture server file: {os.path.join(data, 'scrcpy-server')} SHA-256 {checksum} "
+                      "(not the scrcpy 3.0.2 server)", "".join(log_lines()))
+
+
+class ServerFileNativeDialog(unittest.TestCase):
+    """Where the desktop has a file dialog of its own (GTK's, through Qt's gtk3 platform theme),
+    "Choose file…" opens that one, in Downloads with the server's files shown; a cancel copies
+    nothing, a typed path of any file is taken."""
+
+    def test_gtk_dialog_chooses(self):
+        with_adb_server(self)
+        phone = Phone("Tavimo Native", "TAVNAT01")
+        self.addCleanup(phone.unplug)
+        downloads = os.path.join(os.environ["HOME"], "Downloads")
+        os.makedirs(downloads)
+        for name in ("scrcpy-server-v3.0.2", "other-server.jar"):
+            with open(os.path.join(downloads, name), "w") as f:
+                f.write(f"{name}: a stand-in\n")
+        program = Program(self, env={"QT_QPA_PLATFORMTHEME": "gtk3"})
+        session, app = program.session, program.app
+        data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
+        session.press(session.items(program.row("Tavimo Native"), "push button", "Start")[0])
+        title = "Choose the capture server file"
+
+        def open_dialog():
+            choose = atspi.wait_until(lambda: session.items(program.row("Tavimo Native"), "push button",
+                                                            "Choose file…"), what="Choose file…")[0]
+            session.press(choose)
+            # GTK's dialog registers as an application of its own, under the program's name.
+            gtk = session.find_app("tavimo")
+            return gtk, session.find(gtk, "file chooser", title)
+
+        gtk, dialog = open_dialog()
+        self.assertTrue(session.items(dialog, "toggle button", "Downloads"), session.describe(dialog))
+        atspi.wait_until(lambda: session.items(dialog, "table cell", "scrcpy-server-v3.0.2"), what="the server listed")
+        self.assertEqual(session.items(dialog, "table cell", "other-server.jar"), [])
+        session.press(session.find(dialog, "push button", "Cancel"))
+        session.gone(gtk, "file chooser", title)
+        self.assertFalse(os.path.exists(os.path.join(data, "scrcpy-server")))
+
+        gtk, dialog = open_dialog()
+        chosen = os.path.join(downloads, "other-server.jar")
+        window = atspi.wait_until(lambda: atspi.top_level_windows(title), what="the dialog's window")[0][0]
+        subprocess.run(["xdotool", "windowfocus", str(window)], check=True)
+        # A typed "/" opens GTK's location field; Return there opens the file.
+        subprocess.run(["xdotool", "type", "--delay", "20", chosen], check=True)
+        atspi.wait_until(lambda: [t for t in session.items(dialog, "text") if session.text(t) == chosen],
+                         what="the path in the location field")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        copy = os.path.join(data, "scrcpy-server")
+        atspi.wait_until(lambda: os.path.isfile(copy), what="the copy in the data folder")
+        with open(copy) as f:
+            self.assertEqual(f.read(), "other-server.jar: a stand-in\n")
+        atspi.wait_until(lambda: not session.items(program.row("Tavimo Native"), "push button", "Choose file…"),
+                         what="the offer to go")
+        self.assertIn(f"File dialog: {title} in {downloads}", "".join(log_lines()))
 
 
 if __name__ == "__main__":

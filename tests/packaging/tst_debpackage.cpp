@@ -307,13 +307,14 @@ private slots:
         QVERIFY(libraries >= 3); // at least Qt Core, the C++ library and the C library
     }
 
-    void recommendsUdevRules()
+    void recommendsUdevRulesAndQtTranslations()
     {
-        // Without the rules a freshly plugged phone is listed as "no permissions".
-        QCOMPARE(dependedPackages(fields_.value(QStringLiteral("Recommends"))),
-                 QSet<QString>{QStringLiteral("android-sdk-platform-tools-common")});
-        QVERIFY(!dependedPackages(fields_.value(QStringLiteral("Depends")))
-                     .contains(QStringLiteral("android-sdk-platform-tools-common")));
+        // Without the rules a freshly plugged phone is listed as "no permissions"; without Qt's
+        // translations the file dialog's own texts stay English. Neither is required.
+        const QSet<QString> recommended{QStringLiteral("android-sdk-platform-tools-common"),
+                                        QStringLiteral("qttranslations5-l10n")};
+        QCOMPARE(dependedPackages(fields_.value(QStringLiteral("Recommends"))), recommended);
+        QVERIFY(!dependedPackages(fields_.value(QStringLiteral("Depends"))).intersects(recommended));
     }
 
     void dependsCoverQmlImports()
