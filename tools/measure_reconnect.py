@@ -50,6 +50,17 @@ def free_port():
         return s.getsockname()[1]
 
 
+def stop(*processes, wait=10):
+    """Asks each process to end, and kills the one that has not after `wait` seconds."""
+    for process in processes:
+        process.terminate()
+        try:
+            process.wait(wait)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -98,13 +109,7 @@ class Relay:
         return wait_until(found, timeout, f"relay code {code}")
 
     def close(self):
-        for process in (self.relay, self.sim):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(self.relay, self.sim)
 
 
 def ffmpeg_broadcaster(code, options):
@@ -303,12 +308,7 @@ class Obs:
         return bmp[struct.unpack_from("<I", bmp, 10)[0]:]
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process, wait=20)
 
 
 def lit(pixels):

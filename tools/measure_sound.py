@@ -34,7 +34,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from measure_reconnect import Obs, ObsSocket, free_port, wait_until  # noqa: E402
+from measure_reconnect import Obs, ObsSocket, free_port, stop, wait_until  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ONSETS = 5
@@ -85,13 +85,7 @@ class Phone:
         return wait_until(lambda: next((t for c, t in self.codes if c == 0), None), 60, "the relay to reach the phone")
 
     def close(self):
-        for process in (self.relay, self.sim):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(self.relay, self.sim)
 
 
 def brightness(pixels):
