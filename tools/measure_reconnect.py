@@ -12,7 +12,9 @@ hand (not a test). Median of 5 reconnects each:
           of the input through obs-websocket 5 (GetSourceScreenshot, polled); also with
           the input's ffmpeg_options "fpsprobesize=0", as obs-fpsprobesize0.
 
-    tests/support/isolated.sh xvfb-run -a /usr/bin/python3 tools/measure_reconnect.py [--build build] [ffmpeg|ffmpeg-fpsprobesize0|obs|obs-fpsprobesize0]
+    tests/support/isolated.sh xvfb-run -a /usr/bin/python3 tools/measure_reconnect.py [--build build] [--sound] [ffmpeg|ffmpeg-fpsprobesize0|obs|obs-fpsprobesize0]
+
+With --sound the phone also sends a tone and the relay puts it into the stream (timed tags).
 
 The phone is tavimo-capturesim serving a clip whose key frames are 10 s apart (the capture
 server's default interval), straight behind tavimo-relay. Every time is taken twice: from the
@@ -75,21 +77,27 @@ class Relay:
     """tavimo-capturesim with a clip of sparse key frames, and tavimo-relay in front of it;
     the relay's codes are kept with the time each arrived."""
 
-    def __init__(self, build, folder):
+    def __init__(self, build, folder, sound=False):
         clip = os.path.join(folder, "sparse.h264")
         # 30 fps, one key frame per 300 frames: 10 s, as a phone's encoder by default.
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                         "testsrc2=size=720x1280:rate=30", "-frames:v", "300", "-c:v", "libx264",
                         "-preset", "veryfast", "-bf", "0", "-g", "300", "-x264-params", "scenecut=0",
                         "-bsf:v", "h264_mp4toannexb", "-f", "h264", clip], check=True)
-        self.sim = subprocess.Popen([os.path.join(build, "tools", "capturesim", "tavimo-capturesim"),
-                                     "--clip", clip, "--fps", "30", "--loop", "100000"],
+        phone = ["--clip", clip, "--fps", "30", "--loop", "100000"]
+        if sound:
+            tone = os.path.join(folder, "tone.aac")
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=frequency=1000:sample_rate=48000:duration=10", "-ac", "2", "-c:a", "aac",
+                            "-f", "adts", tone], check=True)
+            phone += ["--audio", tone]
+        self.sim = subprocess.Popen([os.path.join(build, "tools", "capturesim", "tavimo-capturesim")] + phone,
                                     stdout=subprocess.PIPE, text=True)
         device_port = int(self.sim.stdout.readline())
         self.port = free_port()
         self.code = f"tcp://:{self.port}"
-        self.relay = subprocess.Popen([os.path.join(build, "tools", "relay", "tavimo-relay"), "measure",
-                                       str(self.port), str(device_port)],
+        self.relay = subprocess.Popen([os.path.join(build, "tools", "relay", "tavimo-relay")]
+                                      + (["--audio"] if sound else []) + ["measure", str(self.port), str(device_port)],
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.codes = []
         threading.Thread(target=self._read_codes, daemon=True).start()
@@ -360,6 +368,7 @@ def summary(name, times):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(TOP, "build"))
+    parser.add_argument("--sound", action="store_true", help="the phone's sound in the stream")
     parser.add_argument("which", nargs="*", help="any of " + ", ".join(BROADCASTERS) + " (default: all)")
     args = parser.parse_args()
     unknown = set(args.which) - set(BROADCASTERS)
@@ -369,7 +378,7 @@ def main():
     results = {}
     try:
         for which in args.which or list(BROADCASTERS):
-            relay = Relay(os.path.abspath(args.build), folder)
+            relay = Relay(os.path.abspath(args.build), folder, args.sound)
             try:
                 kind, *options = BROADCASTERS[which]
                 results[which] = (measure_obs(relay, folder, options[0]) if kind == "obs"
