@@ -16,7 +16,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "support"))
@@ -153,13 +152,6 @@ class DeviceList(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times), "--delay", "60",
                         "1"], check=True, timeout=10)
 
-    def stays(self, condition, seconds, what):
-        """Asserts that condition() holds all through `seconds`."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.assertTrue(condition(), what)
-            time.sleep(0.1)
-
     def open_settings(self):
         self.session.press(self.session.find(self.app, "push button", "Menu"))
         self.session.press(self.session.find(self.app, "push button", "Settings"))
@@ -239,8 +231,8 @@ class DeviceList(unittest.TestCase):
         self.click(self.button("Tavimo Phone A", "Stop"), times=2)
         self.assert_all_ended("Tavimo Phone A", phone, scid, code)
         # A second stream would show its code and tunnel within a moment.
-        self.stays(lambda: PLACEHOLDER in self.row("Tavimo Phone A").name and phone.serial not in self.forwards(),
-                   POLL_S, "the row stays stopped after a double-click on Stop")
+        atspi.holds(lambda: PLACEHOLDER in self.row("Tavimo Phone A").name and phone.serial not in self.forwards(),
+                    POLL_S, "the row stays stopped after a double-click on Stop")
 
     def test_4c_stop_then_start_waits_for_the_refresh(self):
         phone = self.phones["a"]
@@ -314,8 +306,8 @@ class DeviceList(unittest.TestCase):
             phone = self.plug("a", "Tavimo Phone A", "TAVA0001")
             self.row_says("Tavimo Phone A", re.escape(PLACEHOLDER), timeout=2 * WITHIN_A_POLL)
             self.button("Tavimo Phone A", "Start")
-            self.stays(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
-                       "no stream comes back with the setting off")
+            atspi.holds(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
+                        "no stream comes back with the setting off")
         finally:
             self.set_resume(True)
 
@@ -369,8 +361,8 @@ class DeviceList(unittest.TestCase):
         self.assertFalse(listening(code))
         phone = self.plug("a", "Tavimo Phone A", "TAVA0001")
         self.row_says("Tavimo Phone A", re.escape(PLACEHOLDER), timeout=2 * WITHIN_A_POLL)
-        self.stays(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
-                   "a stopped stream does not come back with its phone")
+        atspi.holds(lambda: not listening(code) and phone.serial not in self.forwards(), POLL_S,
+                    "a stopped stream does not come back with its phone")
 
     def test_4h_code_changes_when_another_program_holds_it(self):
         phone = self.phones["a"]

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The phone's sound inside the stream, through the real program: the setting in the settings
 dialog, the capture server's command line it gives, and what a broadcaster (ffprobe and ffmpeg
-on the Tavimo code) then gets, for a phone that sends its sound and for one too old to.
+on the Tavimo code) then gets, for a phone that sends its sound, for one too old to, and for
+one whose capture server refuses it.
 
 Runs under tests/support/isolated.sh and xvfb-run (see tests/e2e/CMakeLists.txt); the case to
 run is the first argument (one program run per CTest entry).
@@ -24,6 +25,10 @@ from device_atspi import listening, server_arguments  # noqa: E402
 
 SOUND_SETTING = "Phone sound in the stream (Android 11 and later)"
 NO_SOUND_NOTE = "This phone cannot send its sound (Android 11 or later needed)"
+SOUND_REFUSED = ("The capture server refused to send the phone's sound, so the stream has ended. Turn off "
+                 "\"Phone sound in the stream\" in the settings, then press Start again.")
+# The relay's report of a capture server that answered the sound with its error code (1).
+SOUND_REFUSED_LOG = "FLVServer the phone's sound capture failed, codec id 1"
 # With TAVIMO_SHOTS set to a folder, the setting and the row note are saved there as pictures.
 SHOTS = os.environ.get("TAVIMO_SHOTS", "")
 
@@ -64,7 +69,8 @@ def decoded_sound_bytes(code, frames=40):
 
 
 class PhoneSound(devicetest.ProgramTest):
-    """In order, on one program run: off by default, then on, then a phone too old for it."""
+    """In order, on one program run: on by default, a phone too old for it, a phone whose
+    capture server refuses it, then off and on again."""
 
     def set_sound(self, on):
         self.session.press(self.session.find(self.app, "push button", "Menu"))
@@ -124,7 +130,45 @@ class PhoneSound(devicetest.ProgramTest):
         # The note belongs to the stream it was found in.
         self.assertNotIn(NO_SOUND_NOTE, self.row("Tavimo Phone B").name)
 
-    def test_3_off_the_stream_is_as_before(self):
+    def test_3_refused_sound_ends_the_stream_until_it_is_off(self):
+        name = "Tavimo Phone C"
+        phone = self.plug("c", name, "TAVC0001", ["--sound-answer", "error"])
+        code = self.start_stream(name, phone)
+        scid = self.scid(phone)
+        self.assertIn("audio=true", server_arguments(scid))
+        seen = len(devicetest.log_lines())
+        # The relay meets the phone once a broadcaster comes: the codec id 1 ends it there.
+        viewer = devicetest.Broadcaster(code)
+        self.row_says(name, re.escape(SOUND_REFUSED))
+        shot("sound-refused")
+        frames, _ = viewer.finish()
+        self.assertEqual(frames, 0, "no picture reached the broadcaster")
+        self.button(name, "Start")
+        atspi.wait_until(lambda: not listening(code), what=f"nothing to listen on {code}")
+        atspi.wait_until(lambda: not devicetest.server_processes(scid), what="the capture server's adb process to end")
+        atspi.wait_until(lambda: phone.serial not in self.forwards(), what="the forward to go")
+        self.assertTrue(any(SOUND_REFUSED_LOG in line for line in devicetest.log_lines()[seen:]),
+                        "the log has the relay's report")
+
+        # The same settings would fail again: the stream does not come back by itself.
+        def ended():
+            row = self.row(name)
+            return (SOUND_REFUSED in row.name and self.session.items(row, "push button", "Start")
+                    and not listening(code) and phone.serial not in self.forwards())
+        atspi.holds(ended, 2 * devicetest.POLL_S, "the stream stays ended with its message")
+
+        # As the message says: the setting off, Start gives the picture alone.
+        self.set_sound(False)
+        try:
+            code, args, found = self.stream_and_look(name, phone)
+            self.assertIn("audio=false", args)
+            self.assertEqual([s["codec_type"] for s in found], ["video"])
+            self.assertNotIn(SOUND_REFUSED, self.row(name).name)
+            self.stop(name, code)
+        finally:
+            self.set_sound(True)
+
+    def test_4_off_the_stream_is_as_before(self):
         self.set_sound(False)
         code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
         self.assertIn("audio=false", args)
@@ -132,7 +176,7 @@ class PhoneSound(devicetest.ProgramTest):
         self.assertEqual([s["codec_type"] for s in found], ["video"])
         self.stop("Tavimo Phone A", code)
 
-    def test_4_on_again(self):
+    def test_5_on_again(self):
         self.set_sound(True)
         code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
         self.assertIn("audio=true", args)

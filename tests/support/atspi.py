@@ -48,6 +48,15 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
         time.sleep(_POLL)
 
 
+def holds(condition, seconds, what="condition"):
+    """Checks condition() all through `seconds`; AssertionError the first time it is false."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not condition():
+            raise AssertionError(f"{what}: no longer true")
+        time.sleep(_POLL)
+
+
 class Session:
     """A private session bus with the accessibility bus and registry on it.
 

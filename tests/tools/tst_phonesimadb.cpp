@@ -3,6 +3,7 @@
 // cases. Every adb here talks to the fixture's private server.
 #include "adbfixture.h"
 #include "testenv.h"
+#include "tools/capturesim/captureserver.h"
 #include "tools/phonesim/phone.h"
 
 #include <QDeadlineTimer>
@@ -298,20 +299,29 @@ void PhonesimAdbTest::captureServerThroughTunnel()
 void PhonesimAdbTest::captureServerSendsSound_data()
 {
     QTest::addColumn<int>("sdk");
+    QTest::addColumn<QString>("answer"); // the phone's --sound-answer; empty: by its sdk
     QTest::addColumn<QByteArray>("audioStart"); // codec id, then the configuration packet
     // "aac", then a configuration packet: flag bit 63, 2 bytes of AAC-LC 48000 Hz stereo.
-    QTest::newRow("Android 13") << 33 << QByteArray::fromHex("00616163 8000000000000000 00000002 1190");
+    QTest::newRow("Android 13") << 33 << "" << QByteArray::fromHex("00616163 8000000000000000 00000002 1190");
     // The codec id 0: the phone cannot capture its sound; the video goes on.
-    QTest::newRow("Android 10") << 29 << QByteArray::fromHex("00000000");
+    QTest::newRow("Android 10") << 29 << "" << QByteArray::fromHex("00000000");
+    // The codec id 1: a configuration error, on a phone that could capture its sound.
+    QTest::newRow("configuration error") << 33 << "error" << QByteArray::fromHex("00000001");
 }
 
 // With audio=true audio_codec=aac the connections are video, audio, control, as on a phone.
 void PhonesimAdbTest::captureServerSendsSound()
 {
     QFETCH(int, sdk);
+    QFETCH(QString, answer);
     QFETCH(QByteArray, audioStart);
     PhoneConfig config;
     config.sdk = sdk;
+    if (!answer.isEmpty()) {
+        bool known = false;
+        config.soundAnswer = CaptureServer::audioAnswerFromName(answer, &known);
+        QVERIFY(known);
+    }
     Phone *phone = m_adb.addListedPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();

@@ -77,7 +77,8 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
         fail(QStringLiteral("[server] ERROR: ") + reason);
         return;
     }
-    if (!m_options.audio) {
+    // Only a server that captures sends a sound clip.
+    if (!m_options.audio || m_phone->config().audioAnswer() != AudioAnswer::Aac) {
         serveWith(std::move(packets), {});
         return;
     }
@@ -97,9 +98,8 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
 void AppProcess::serveWith(QVector<StreamPacket> packets, AacClip sound)
 {
     CaptureServerOptions options;
-    // Android 11 (API 30) is the first that lets the server capture the phone's sound.
     if (m_options.audio)
-        options.audio = m_phone->config().sdk >= 30 ? AudioAnswer::Aac : AudioAnswer::Unsupported;
+        options.audio = m_phone->config().audioAnswer();
     options.deviceName = m_phone->config().model;
     options.fps = frameRate(m_options);
     options.control = m_options.control;

@@ -1,4 +1,5 @@
 // tavimo-phonesim: simulated Android phones that the real adb lists and talks to.
+#include "tools/capturesim/captureserver.h"
 #include "tools/phonesim/phone.h"
 #include "tools/phonesim/usersignal.h"
 
@@ -32,11 +33,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
     const QCommandLineOption state({QStringLiteral("state")}, QStringLiteral("How adb lists the phone: device (default), recovery, sideload, bootloader (started into that system) or offline (never answers adb's handshake)."), QStringLiteral("state"), QStringLiteral("device"));
     const QCommandLineOption soundDelay({QStringLiteral("sound-delay")}, QStringLiteral("The sndcpy app opens its socket this many milliseconds after it is started (default 1000)."), QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption soundAnswer({QStringLiteral("sound-answer")}, QStringLiteral("What the capture server answers to audio=true: aac (the phone's sound), none (codec id 0: the phone cannot capture it) or error (codec id 1: configuration error) (default: aac from --sdk 30 on, none below)."), QStringLiteral("answer"));
     const QCommandLineOption wifiRestart({QStringLiteral("wifi-restart")}, QStringLiteral("After tcpip, adb over Wi-Fi refuses connections this many milliseconds while adbd restarts (default 1500)."), QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, wifiRestart, disappearAfter, noWifi, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, wifiRestart, disappearAfter, noWifi, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -89,6 +91,11 @@ int main(int argc, char *argv[])
     base.soundStartDelayMs = parser.value(soundDelay).toInt(&ok);
     if (!ok || base.soundStartDelayMs < 0)
         return fail(QStringLiteral("--sound-delay needs milliseconds"));
+    if (parser.isSet(soundAnswer)) {
+        base.soundAnswer = CaptureServer::audioAnswerFromName(parser.value(soundAnswer), &ok);
+        if (!ok)
+            return fail(QStringLiteral("--sound-answer needs aac, none or error"));
+    }
     base.wifiRestartMs = parser.value(wifiRestart).toInt(&ok);
     if (!ok || base.wifiRestartMs < 0)
         return fail(QStringLiteral("--wifi-restart needs milliseconds"));

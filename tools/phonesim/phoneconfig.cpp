@@ -32,6 +32,11 @@ QMap<QString, QString> PhoneConfig::properties() const
     return props;
 }
 
+AudioAnswer PhoneConfig::audioAnswer() const
+{
+    return soundAnswer.value_or(sdk >= 30 ? AudioAnswer::Aac : AudioAnswer::Unsupported);
+}
+
 namespace {
 
 const struct

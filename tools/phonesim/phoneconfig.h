@@ -1,10 +1,14 @@
 #pragma once
 // What one simulated phone is: its identity (serial, model, Android version and the
 // other properties getprop lists), where it listens, and its test modes.
+#include "tools/capturesim/captureserver.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 struct PhoneConfig
 {
@@ -40,9 +44,15 @@ struct PhoneConfig
     int wifiRestartMs = 1500;
     // Drop off the bus this many milliseconds after starting; negative never.
     int disappearAfterMs = -1;
+    // What the capture server answers on its audio connection; unset: as the Android version
+    // allows (see audioAnswer()).
+    std::optional<AudioAnswer> soundAnswer;
 
     // Every property getprop lists, sorted by key.
     QMap<QString, QString> properties() const;
+    // The capture server's answer to audio=true: soundAnswer when set, else the sound from
+    // Android 11 (API 30) on, the first that lets the server capture it, and 0 below.
+    AudioAnswer audioAnswer() const;
     // The identity text of the handshake reply; empty for a phone that never answers it.
     QByteArray banner() const;
     // The mode named by its word ("device", "recovery", "sideload", "bootloader",
