@@ -16,6 +16,10 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export XDG_RUNTIME_DIR="$root/run"
 # Never the machine's sound server: a test that wants sound starts its own and points this at it.
 export PULSE_SERVER="unix:$root/no-sound-server"
+# Nor the machine's session bus, nor one autolaunched for the display: libdbus would fork a
+# copy of the program to start dbus-launch, and a copy caught by the program's end outlives the
+# test. A test that wants a bus runs its own (dbus-run-session), which sets this for its children.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
