@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "suppo
 sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tools"))
 import atspi  # noqa: E402
 import screenshots  # noqa: E402
-from devicetest import BUILD, CODE, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
+from devicetest import BUILD, CODE, DATA, WITHIN_A_POLL, Phone, adb, free_port, log_lines  # noqa: E402,F401
 
 
 # With TAVIMO_SHOTS set to a folder, the cases that show something worth looking at save
@@ -44,9 +44,8 @@ class Program:
 
     def __init__(self, test, extra_files=None, env=None, lang="en_US.UTF-8"):
         if LANGUAGE == "zh":
-            data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
-            os.makedirs(data, exist_ok=True)
-            with open(os.path.join(data, "Config.ini"), "w", encoding="utf-8") as ini:
+            os.makedirs(DATA, exist_ok=True)
+            with open(os.path.join(DATA, "Config.ini"), "w", encoding="utf-8") as ini:
                 ini.write("[default]\nlanguage=ChineseSimp\n")
         self.folder = tempfile.mkdtemp(prefix="tavimo-e2e.")
         test.addCleanup(shutil.rmtree, self.folder, True)
@@ -516,23 +515,22 @@ class ServerFileAndNotices(unittest.TestCase):
         self.addCleanup(phone.unplug)
         program = Program(self)
         session, app = program.session, program.app
-        data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
         row = program.row("Tavimo Server")
         session.press(session.items(row, "push button", "开始" if LANGUAGE == "zh" else "Start")[0])
         if LANGUAGE == "zh":
             missing = "缺少采集服务"
         else:
             missing = (f'The capture server is missing. Put the scrcpy 3.0.2 server file, named "scrcpy-server", '
-                       f'in the folder {program.folder} or {data} and press Start again.')
+                       f'in the folder {program.folder} or {DATA} and press Start again.')
         atspi.wait_until(lambda: missing in program.row("Tavimo Server").name, what="the missing-file notice")
         # The notice is cut in the row; pressed, it opens whole and can be copied.
         notice = atspi.wait_until(lambda: [b for b in session.items(program.row("Tavimo Server"), "push button")
                                            if b.name.startswith(missing[:12])], what="the notice to press")[0]
         session.press(notice)
-        whole = atspi.wait_until(lambda: [t for t in session.items(app, "label") if data in t.name], what="the whole notice")
+        whole = atspi.wait_until(lambda: [t for t in session.items(app, "label") if DATA in t.name], what="the whole notice")
         program.shot("long-notice")
         session.press(session.find(app, "push button", "Copy" if LANGUAGE != "zh" else "复制"))
-        atspi.wait_until(lambda: data in clipboard(), what="the notice on the clipboard")
+        atspi.wait_until(lambda: DATA in clipboard(), what="the notice on the clipboard")
         self.assertIn(program.folder, clipboard())
         session.press(session.find(app, "push button", "Close" if LANGUAGE != "zh" else "关闭"))
         session.gone(app, "label", whole[0].name)
@@ -579,7 +577,7 @@ class ServerFileAndNotices(unittest.TestCase):
         dialog = open_dialog()
         session.press(session.find(dialog, "push button", "Cancel"))
         session.gone(app, "dialog", title)
-        self.assertFalse(os.path.exists(os.path.join(data, "scrcpy-server")))
+        self.assertFalse(os.path.exists(os.path.join(DATA, "scrcpy-server")))
         self.assertEqual(len(session.items(program.row("Tavimo Server"), "push button", "Choose file…")), 1)
 
         dialog = open_dialog()
@@ -618,8 +616,8 @@ class ServerFileAndNotices(unittest.TestCase):
                                                 if b.getState().contains(enabled)], what="Open, enabled")[0]
         session.press(open_button)
         session.gone(app, "dialog", title)
-        atspi.wait_until(lambda: os.path.isfile(os.path.join(data, "scrcpy-server")), what="the copy in the data folder")
-        with open(os.path.join(data, "scrcpy-server")) as copy, open(chosen) as original:
+        atspi.wait_until(lambda: os.path.isfile(os.path.join(DATA, "scrcpy-server")), what="the copy in the data folder")
+        with open(os.path.join(DATA, "scrcpy-server")) as copy, open(chosen) as original:
             self.assertEqual(copy.read(), original.read())
         self.assertEqual(session.items(program.row("Tavimo Server"), "push button", "Choose file…"), [])
 
@@ -635,7 +633,7 @@ class ServerFileAndNotices(unittest.TestCase):
         atspi.wait_until(lambda: "tcp://:" in program.row("Tavimo Server").name, 30, "the code")
         with open(chosen, "rb") as f:
             checksum = hashlib.sha256(f.read()).hexdigest()
-        self.assertIn(f"Capture server file: {os.path.join(data, 'scrcpy-server')} SHA-256 {checksum} "
+        self.assertIn(f"Capture server file: {os.path.join(DATA, 'scrcpy-server')} SHA-256 {checksum} "
                       "(not the scrcpy 3.0.2 server)", "".join(log_lines()))
 
 
@@ -655,7 +653,6 @@ class ServerFileNativeDialog(unittest.TestCase):
                 f.write(f"{name}: a stand-in\n")
         program = Program(self, env={"QT_QPA_PLATFORMTHEME": "gtk3"})
         session, app = program.session, program.app
-        data = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
         session.press(session.items(program.row("Tavimo Native"), "push button", "Start")[0])
         title = "Choose the capture server file"
 
@@ -673,7 +670,7 @@ class ServerFileNativeDialog(unittest.TestCase):
         self.assertEqual(session.items(dialog, "table cell", "other-server.jar"), [])
         session.press(session.find(dialog, "push button", "Cancel"))
         session.gone(gtk, "file chooser", title)
-        self.assertFalse(os.path.exists(os.path.join(data, "scrcpy-server")))
+        self.assertFalse(os.path.exists(os.path.join(DATA, "scrcpy-server")))
 
         gtk, dialog = open_dialog()
         chosen = os.path.join(downloads, "other-server.jar")
@@ -684,7 +681,7 @@ class ServerFileNativeDialog(unittest.TestCase):
         atspi.wait_until(lambda: [t for t in session.items(dialog, "text") if session.text(t) == chosen],
                          what="the path in the location field")
         subprocess.run(["xdotool", "key", "Return"], check=True)
-        copy = os.path.join(data, "scrcpy-server")
+        copy = os.path.join(DATA, "scrcpy-server")
         atspi.wait_until(lambda: os.path.isfile(copy), what="the copy in the data folder")
         with open(copy) as f:
             self.assertEqual(f.read(), "other-server.jar: a stand-in\n")

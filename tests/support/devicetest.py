@@ -32,7 +32,9 @@ WITHIN_A_POLL = POLL_S + 7.0
 CODE = re.compile(r"tcp://:(\d+)")
 # A small screen: the simulated phone encodes its picture with ffmpeg before it serves it.
 SCREEN = "360x640"
-LOG = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo", "Tavimo.log")
+# The program's data folder under the test's private HOME, and its log there.
+DATA = os.path.join(os.environ["HOME"], ".local", "share", "Orvale", "Tavimo")
+LOG = os.path.join(DATA, "Tavimo.log")
 
 
 def free_port():
