@@ -7,6 +7,7 @@
 #include "download/fetchoutcome.h"
 #include "obs/obsoutcome.h"
 #include "relay/relaycode.h"
+#include "theme/progressitem.h"
 #include "theme/toou2d.h"
 
 #include <QQmlContext>
@@ -23,6 +24,7 @@ void registerFrontEndTypes()
     registerRelayCode();
     registerObsOutcome();
     registerFetchOutcome();
+    registerProgressItem();
     registerStreamState();
     registerDeviceState();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").

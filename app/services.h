@@ -40,7 +40,7 @@ struct Services {
 };
 
 // Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, StreamState,
-// AudioOutput, ObsOutcome, FetchOutcome.
+// AudioOutput, ObsOutcome, FetchOutcome, ProgressItem.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

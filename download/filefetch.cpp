@@ -20,10 +20,12 @@ FileFetch::FileFetch(QNetworkAccessManager &network, const QString &partPath, Se
 
 FileFetch::~FileFetch()
 {
+    // The program closes: a running download ends here, without telling anyone but the log.
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
         delete reply_;
+        logEnd(FetchOutcome::CANCELLED, QStringLiteral("the program closed"));
     }
     part_.close();
     QFile::remove(partPath_);
@@ -188,9 +190,14 @@ void FileFetch::end(FetchOutcome::Outcome outcome, const QString &detail)
     QFile::remove(partPath_);
     outcome_ = outcome;
     detail_ = detail;
-    const QMetaEnum names = QMetaEnum::fromType<FetchOutcome::Outcome>();
-    qInfo().noquote() << "Download:" << url_.toString() << "ended:" << names.valueToKey(outcome)
-                      << detail << (outcome == FetchOutcome::DONE ? "" : "(nothing kept)");
+    logEnd(outcome, detail);
     emit progressChanged();
     emit finished(outcome, detail);
+}
+
+void FileFetch::logEnd(FetchOutcome::Outcome outcome, const QString &detail) const
+{
+    const QMetaEnum names = QMetaEnum::fromType<FetchOutcome::Outcome>();
+    qInfo().noquote() << "Download:" << url_.toString() << "ended:" << names.valueToKey(outcome) << detail
+                      << (outcome == FetchOutcome::DONE ? "" : "(nothing kept)");
 }

@@ -66,6 +66,7 @@ private:
     // Ends the running reply with that outcome once it reports its end.
     void abortWith(FetchOutcome::Outcome outcome, const QString &detail);
     void end(FetchOutcome::Outcome outcome, const QString &detail);
+    void logEnd(FetchOutcome::Outcome outcome, const QString &detail) const;
 
     QNetworkAccessManager &network_;
     const QString partPath_;

@@ -3,11 +3,19 @@ import QtGraphicalEffects 1.0
 import "../widget"
 
 // The guide layout, shown while no phone is connected: how to connect one. `warning` is
-// shown under the note when something keeps phones from being found at all.
+// shown under the note when something keeps phones from being found at all, and a missing
+// capture server is offered for download or to be chosen.
 Item {
     id: guide
 
     property string warning
+    readonly property bool serverMissing: serverFile.path === ""
+
+    signal chooseFileClicked()
+
+    // The file may have come or gone while no phone was connected.
+    onVisibleChanged: if (visible) serverFile.refresh()
+    Component.onCompleted: serverFile.refresh()
 
     width: 680
     height: content.height
@@ -92,6 +100,33 @@ Item {
             wrapMode: Text.WordWrap
             groupName: "style_red_14_semibold"
             text: guide.warning
+        }
+
+        XText {
+            width: parent.width
+            visible: guide.serverMissing
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            groupName: "style_red_14_semibold"
+            text: qsTr("The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.")
+        }
+
+        Row {
+            visible: guide.serverMissing
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+            XButton {
+                width: 120
+                height: 24
+                isSmall: true
+                buttonText: qsTr("Choose file…")
+                onClicked: guide.chooseFileClicked()
+            }
+            FetchPanel {
+                width: 260
+                fetch: downloads.server
+                what: qsTr("The capture server")
+            }
         }
     }
 }

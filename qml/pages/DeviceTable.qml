@@ -86,6 +86,7 @@ Item {
                 placeholder: table.placeholder
                 notice: model.notice
                 offerChooseFile: model.offerChooseFile
+                offerSoundApp: model.offerSoundApp
                 onChooseFileClicked: table.chooseServerFileClicked()
                 onNoticeClicked: table.noticeClicked(model.notice)
                 audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
