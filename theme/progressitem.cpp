@@ -88,7 +88,17 @@ QAccessibleInterface *progressFactory(const QString &, QObject *object)
 
 } // namespace
 
-ProgressItem::ProgressItem(QQuickItem *parent) : QQuickItem(parent) {}
+ProgressItem::ProgressItem(QQuickItem *parent) : QQuickItem(parent)
+{
+    // Installed after Qt Quick's own factory (the window's), so ours is asked first (later
+    // factories are asked earlier), and before this item's Accessible properties are set,
+    // which already ask for its accessible object.
+    static const bool installed = [] {
+        QAccessible::installFactory(progressFactory);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
 
 void ProgressItem::setValue(qreal value)
 {
@@ -100,18 +110,6 @@ void ProgressItem::setValue(qreal value)
         QAccessibleValueChangeEvent event(this, value);
         QAccessible::updateAccessibility(&event);
     }
-}
-
-void ProgressItem::componentComplete()
-{
-    QQuickItem::componentComplete();
-    // Asked after Qt Quick's own factory, which a window installs, so that ours answers first
-    // for this item (factories installed later are asked earlier).
-    static const bool installed = [] {
-        QAccessible::installFactory(progressFactory);
-        return true;
-    }();
-    Q_UNUSED(installed)
 }
 
 void registerProgressItem()

@@ -30,9 +30,6 @@ signals:
     void valueChanged();
     void textChanged();
 
-protected:
-    void componentComplete() override;
-
 private:
     qreal value_ = 0;
     qreal minimum_ = 0;

@@ -39,14 +39,16 @@ STALL_S = 15  # the program's no-data limit
 
 class ReleaseHost(http.server.ThreadingHTTPServer):
     """Serves /server and /sndcpy.zip the way `plan` says: "file" sends the body in paced
-    chunks, "page" an HTML error page, "hold" a quarter of the body and then nothing until
-    released. `body` may be changed between downloads."""
+    chunks (about 4 s), "slow" the same in about 20 s, "page" an HTML error page, "hold" a
+    quarter of the body and then nothing until released. `bodies` may be changed between
+    downloads; `requests` counts them by path."""
 
     daemon_threads = True
 
     def __init__(self):
         super().__init__(("127.0.0.1", 0), Handler)
         self.plan = "file"
+        self.requests = {}
         self.bodies = {"/server": SERVER_BYTES, "/sndcpy.zip": b""}
         self.release = threading.Event()
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
@@ -67,6 +69,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         host = self.server
+        host.requests[self.path] = host.requests.get(self.path, 0) + 1
         body = host.bodies.get(self.path)
         if body is None:
             self.send_error(404)
@@ -89,12 +92,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 host.release.wait(120)
                 return
-            # About 4 s in all, so the progress is seen moving.
+            # Paced, so the progress is seen moving.
             step = max(1, len(body) // 40)
+            pause = 0.5 if host.plan == "slow" else 0.1
             for start in range(0, len(body), step):
                 self.wfile.write(body[start:start + step])
                 self.wfile.flush()
-                time.sleep(0.1)
+                time.sleep(pause)
         except (BrokenPipeError, ConnectionResetError):
             pass  # the program cancelled
 
@@ -149,10 +153,10 @@ class DownloadTest(devicetest.ProgramTest):
         self.press(name, self.t("Start", "开始"))
         self.row_says(name, self.t("The capture server is missing", "缺少采集服务"))
 
-    def bar(self, name):
-        """The row's progress bar, once it shows."""
-        return atspi.wait_until(lambda: (self.session.items(self.row(name), "progress bar") or [None])[0],
-                                what="the progress bar")
+    def bar(self, name=None):
+        """The row's progress bar (the guide's without a name), once it shows."""
+        return atspi.wait_until(lambda: (self.session.items(self.row(name) if name else self.app, "progress bar")
+                                         or [None])[0], what="the progress bar")
 
     def value(self, bar):
         return bar.queryValue().currentValue
@@ -165,6 +169,8 @@ class DownloadTest(devicetest.ProgramTest):
     def shot(self, name):
         if not SHOTS:
             return
+        # The row, not a toast over it.
+        atspi.wait_until(lambda: not self.session.items(self.app, "alert"), 20, "the toasts to go")
         time.sleep(0.6)  # let the window draw what it shows
         os.makedirs(SHOTS, exist_ok=True)
         screenshots.grab(os.environ["DISPLAY"], screenshots.union(screenshots.mapped_windows()),
@@ -172,19 +178,30 @@ class DownloadTest(devicetest.ProgramTest):
 
 
 class ServerDownload(DownloadTest):
-    """"Download" on a phone's row fetches the capture server with a moving progress bar; the
-    checked file goes into the data folder and Start then streams with it."""
+    """"Download" in the connection guide fetches the capture server; the phone's row, once
+    there, shows that same download, its progress bar moving; the checked file goes into the
+    data folder and Start then streams with it."""
 
     def test_download_then_start(self):
         name = "Tavimo Download"
+        self.says("The capture server (the scrcpy 3.0.2 server file) is missing.")
+        self.session.find(self.app, "push button", "Choose file…")
+        self.host.plan = "slow"
+        self.session.press(self.session.find(self.app, "push button", "Download"))
+        guide_bar = self.bar()
+        self.assertEqual(guide_bar.name, "Download progress")
+        atspi.wait_until(lambda: self.value(guide_bar) > 0, 20, "the guide's bar to move")
+
         self.server_missing(name)
-        self.press(name, "Download")
+        # The row shows the download under way: no second one.
         bar = self.bar(name)
         self.assertEqual(bar.name, "Download progress")
+        self.assertEqual(self.session.items(self.row(name), "push button", "Download"), [])
         first = atspi.wait_until(lambda: self.value(bar) > 0 and self.value(bar), 20, "a first value")
         atspi.wait_until(lambda: self.value(bar) > first, 20, f"the value to move on from {first}")
         self.assertLessEqual(self.value(bar), 100)
-        self.told("The capture server was downloaded and checked. Press Start again.", 30)
+        self.told("The capture server was downloaded and checked. Press Start again.", 40)
+        self.assertEqual(self.host.requests, {"/server": 1})
         self.session.gone(self.row(name), "progress bar", "Download progress")
         with open(os.path.join(DATA, "scrcpy-server"), "rb") as f:
             self.assertEqual(f.read(), SERVER_BYTES)
@@ -306,6 +323,8 @@ class Pictures(DownloadTest):
 
     def test_pictures(self):
         name = "Tavimo Phone"
+        self.says(self.t("The capture server (the scrcpy 3.0.2 server file) is missing.", "缺少采集服务"))
+        self.shot("download-guide")
         self.server_missing(name)
         self.host.plan = "hold"
         self.press(name, self.t("Download", "下载"))
