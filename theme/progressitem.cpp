@@ -21,14 +21,14 @@ public:
     // The nearest ancestor with an accessible object of its own, as Qt Quick's items do.
     QAccessibleInterface *parent() const override
     {
-        QQuickWindow *window = item()->window();
+        QQuickWindow *shownIn = item()->window();
         for (QQuickItem *up = item()->parentItem(); up; up = up->parentItem()) {
-            if (window && up == window->contentItem())
-                return QAccessible::queryAccessibleInterface(window);
+            if (shownIn && up == shownIn->contentItem())
+                return QAccessible::queryAccessibleInterface(shownIn);
             if (QAccessibleInterface *found = QAccessible::queryAccessibleInterface(up))
                 return found;
         }
-        return window ? QAccessible::queryAccessibleInterface(window) : nullptr;
+        return shownIn ? QAccessible::queryAccessibleInterface(shownIn) : nullptr;
     }
     QAccessibleInterface *child(int) const override { return nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }

@@ -39,6 +39,15 @@ HttpServer::Answer answer(const QByteArray &body)
     return a;
 }
 
+// Half the payload, then the connection stays open and silent.
+HttpServer::Answer halfThenSilence()
+{
+    HttpServer::Answer a = answer(Payload);
+    a.sent = Payload.size() / 2;
+    a.holdOpen = true;
+    return a;
+}
+
 // `text` starts with `start`; an empty start wants an empty text.
 bool saysFirst(const QString &text, const QString &start)
 {
@@ -106,10 +115,7 @@ private slots:
                                          << "ftp://127.0.0.1/file";
         QTest::newRow("redirect to a local file") << answer(Payload) << "/to-file"
                                                   << int(FetchOutcome::UNSAFE_REDIRECT) << "file:///etc/passwd";
-        HttpServer::Answer stall = answer(Payload);
-        stall.sent = Payload.size() / 2;
-        stall.holdOpen = true;
-        QTest::newRow("stalls midway") << stall << "/file" << int(FetchOutcome::STALLED) << "1";
+        QTest::newRow("stalls midway") << halfThenSilence() << "/file" << int(FetchOutcome::STALLED) << "1";
         HttpServer::Answer silent = answer(Payload);
         silent.delayMs = 60000;
         QTest::newRow("never answers") << silent << "/file" << int(FetchOutcome::STALLED) << "1";
@@ -155,10 +161,7 @@ private slots:
     void secondStartThenCancel()
     {
         HttpServer server;
-        HttpServer::Answer half = answer(Payload);
-        half.sent = Payload.size() / 2;
-        half.holdOpen = true;
-        server.serve("/file", half);
+        server.serve("/file", halfThenSilence());
         Fixture f(FileFetch::StallLimitMs);
         f.fetch->setSource(QUrl(server.url("/file")), PayloadSha);
         QSignalSpy finished(f.fetch.get(), &FileFetch::finished);
@@ -189,10 +192,7 @@ private slots:
     void endedMidway()
     {
         HttpServer server;
-        HttpServer::Answer half = answer(Payload);
-        half.sent = Payload.size() / 2;
-        half.holdOpen = true;
-        server.serve("/file", half);
+        server.serve("/file", halfThenSilence());
         Fixture f(FileFetch::StallLimitMs);
         f.fetch->setSource(QUrl(server.url("/file")), PayloadSha);
         QVERIFY(f.fetch->start());
