@@ -90,6 +90,36 @@ Item {
                     groupName: "style_light_14_regular"
                     text: "•  " + qsTr("Connect your device to this computer with a usb cable.")
                 }
+
+                // Beside the phone, where there is room for it.
+                Item {
+                    visible: guide.serverMissing
+                    width: 1
+                    height: 8
+                }
+                XText {
+                    visible: guide.serverMissing
+                    width: 400
+                    wrapMode: Text.WordWrap
+                    groupName: "style_red_14_semibold"
+                    text: qsTr("The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.")
+                }
+                Row {
+                    visible: guide.serverMissing
+                    spacing: 8
+                    XButton {
+                        width: 120
+                        height: 24
+                        isSmall: true
+                        buttonText: qsTr("Choose file…")
+                        onClicked: guide.chooseFileClicked()
+                    }
+                    FetchPanel {
+                        width: 272
+                        fetch: downloads.server
+                        what: qsTr("The capture server")
+                    }
+                }
             }
         }
 
@@ -100,33 +130,6 @@ Item {
             wrapMode: Text.WordWrap
             groupName: "style_red_14_semibold"
             text: guide.warning
-        }
-
-        XText {
-            width: parent.width
-            visible: guide.serverMissing
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            groupName: "style_red_14_semibold"
-            text: qsTr("The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.")
-        }
-
-        Row {
-            visible: guide.serverMissing
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
-            XButton {
-                width: 120
-                height: 24
-                isSmall: true
-                buttonText: qsTr("Choose file…")
-                onClicked: guide.chooseFileClicked()
-            }
-            FetchPanel {
-                width: 260
-                fetch: downloads.server
-                what: qsTr("The capture server")
-            }
         }
     }
 }
