@@ -343,6 +343,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Added to OBS.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -343,6 +343,10 @@
         <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
     </message>
     <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
+        <translation>手机的声音已停止（%1）：手机上的音频应用已结束，或手机已断开。点击“开启音频”可再次播放。</translation>
+    </message>
+    <message>
         <source>Added to OBS.</source>
         <translation>已添加到 OBS。</translation>
     </message>
