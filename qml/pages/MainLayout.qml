@@ -201,7 +201,8 @@ Item {
         if (serial === "")
             return
         var row = deviceModelList.get(index)
-        obsLink.addToObs(serial, phoneStreams.code(row.realSerial), row.deviceName)
+        // The phone's own serial: its input in OBS is kept under it.
+        obsLink.addToObs(row.realSerial, phoneStreams.code(row.realSerial), row.deviceName)
     }
 
     function copyCode(index) {
