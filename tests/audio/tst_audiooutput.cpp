@@ -323,7 +323,8 @@ void AudioOutputTest::soundThatStopsEndsThePlayback()
 void AudioOutputTest::scriptPastItsLimitEndsWithItsChildren()
 {
     QVERIFY(writeScript(*m_dir, "echo $$ > script; sleep 600 & echo $! > child; wait"));
-    m_audio->setScriptTimeout(1500);
+    // Long enough for the script to note its pids on a loaded machine, short for the test.
+    m_audio->setScriptTimeout(5000);
     QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
     QVERIFY(m_audio->start(QStringLiteral("s1")));
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
