@@ -91,8 +91,8 @@ Item {
                 onNoticeClicked: table.noticeClicked(model.notice)
                 audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
                 hasWifiDevice: model.hasWifiDevice
-                obsCode: obsLink.inputs[model.deviceSerial] || ""
-                addingToObs: obsLink.adding.indexOf(model.deviceSerial) >= 0
+                obsCode: obsLink.inputs[model.realSerial] || ""
+                addingToObs: obsLink.adding.indexOf(model.realSerial) >= 0
                 onAddToObsClicked: table.addToObsClicked(index)
                 onActionClicked: table.actionClicked(index)
                 onCopyClicked: table.copyClicked(index)

@@ -241,7 +241,8 @@ Item {
         if (serial === "")
             return
         var row = deviceModelList.get(index)
-        obsLink.addToObs(serial, phoneStreams.code(row.realSerial), row.deviceName)
+        // The phone's own serial: its input in OBS is kept under it.
+        obsLink.addToObs(row.realSerial, phoneStreams.code(row.realSerial), row.deviceName)
     }
 
     function copyCode(index) {
@@ -307,6 +308,8 @@ Item {
             return qsTr("The audio script did not finish within 30 seconds: %1").arg(detail)
         case AudioOutput.AUDIO_CONNECT_FAILED:
             return qsTr("No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.").arg(detail)
+        case AudioOutput.AUDIO_ENDED:
+            return qsTr("The phone's sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.").arg(detail)
         }
         return detail
     }
