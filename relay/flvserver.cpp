@@ -110,23 +110,37 @@ bool FLVServer::waitForConnected(QTcpSocket &socket, int limitMs)
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-// With sound the capture server takes three connections, in the order video, audio, control.
+std::unique_ptr<QTcpSocket> FLVServer::openDeviceConnection()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
+    waitForConnected(*socket, kConnectWaitMs);
+    return socket;
+}
+
+// The capture server takes its connections in the order video, audio, control, and writes one
+// byte on the video connection once it has it. The tunnel accepts connections even while the
+// server does not listen yet and then closes them, so the others are opened only after that
+// byte: opened earlier, one of them could become the server's video connection.
 bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
                               std::unique_ptr<QTcpSocket> &control)
 {
+    if (!connectVideo(video))
+        return false;
+    if (audio_)
+        audio = openDeviceConnection();
+    control = openDeviceConnection();
+    qDebug() << serial_ << "Device connections audio" << (audio && audio->state() == QAbstractSocket::ConnectedState)
+             << "control" << (control->state() == QAbstractSocket::ConnectedState);
+    return true;
+}
+
+bool FLVServer::connectVideo(std::unique_ptr<QTcpSocket> &video)
+{
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
-        video = std::make_unique<QTcpSocket>();
-        video->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool videoUp = waitForConnected(*video, kConnectWaitMs);
-        if (audio_) {
-            audio = std::make_unique<QTcpSocket>();
-            audio->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-            waitForConnected(*audio, kConnectWaitMs);
-        }
-        control = std::make_unique<QTcpSocket>();
-        control->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool controlUp = waitForConnected(*control, kConnectWaitMs);
-        qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << controlUp << "...";
+        video = openDeviceConnection();
+        const bool videoUp = video->state() == QAbstractSocket::ConnectedState;
+        qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << "...";
         if (videoUp) {
             const Wait data = waitForBytes(*video, 1, kFirstDataWaitMs);
             if (data == Wait::Ready)
@@ -138,8 +152,6 @@ bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_pt
             qDebug() << serial_ << "Device connection closed without data";
         }
         video.reset();
-        audio.reset();
-        control.reset();
         if (!pause(kRetryPauseMs))
             return false;
     }

@@ -83,8 +83,10 @@ private:
     void report(int code);
     QTcpSocket *waitForBroadcaster(QTcpServer &server);
     bool waitForConnected(QTcpSocket &socket, int limitMs);
+    std::unique_ptr<QTcpSocket> openDeviceConnection();
     bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
                        std::unique_ptr<QTcpSocket> &control);
+    bool connectVideo(std::unique_ptr<QTcpSocket> &video);
     bool readSoundStart(QTcpSocket &audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed);
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);

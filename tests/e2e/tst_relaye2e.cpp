@@ -4,6 +4,7 @@
 #include "relaystream.h"
 #include "slowreader.h"
 #include "soundcheck.h"
+#include "standinforward.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -446,6 +447,87 @@ private slots:
         QVERIFY2(offsets.size() >= 5, qPrintable(QString::number(offsets.size())));
         for (const double offset : offsets)
             QVERIFY2(std::abs(offset) <= 0.020, qPrintable(QStringLiteral("beep %1 s after its flash").arg(offset)));
+    }
+
+    // adb's forward closes the connections it takes while nothing listens on the phone yet
+    // (a broadcaster already waiting when the stream starts). The relay retries its video
+    // connection until the capture server has sent its byte, and only then opens the others,
+    // so the server takes each in its role: every frame decodes, with the sound too.
+    void refusingForward_data()
+    {
+        QTest::addColumn<int>("refuse");
+        QTest::addColumn<bool>("sound");
+        for (const bool sound : {false, true}) {
+            for (const int refuse : {1, 2, 3})
+                QTest::addRow("%d refused%s", refuse, sound ? ", with sound" : "") << refuse << sound;
+        }
+    }
+    void refusingForward()
+    {
+        QFETCH(int, refuse);
+        QFETCH(bool, sound);
+
+        const QString clips = testenv::buildDir() + "/clips/";
+        QStringList simArguments{"--clip", clips + "single.h264"};
+        QStringList relayArguments;
+        if (sound) {
+            simArguments << "--audio" << clips + "tone.aac";
+            relayArguments << "--audio";
+        } else {
+            simArguments << "--fast";
+        }
+        QProcess sim, relay;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments);
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        StandInForward forward(quint16(sim.readLine().trimmed().toUInt()), refuse);
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"),
+                    relayArguments + QStringList{"e2e-phone", QString::number(listenPort), QString::number(forward.port())});
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        QTcpSocket broadcaster;
+        QByteArray received;
+        connect(&broadcaster, &QTcpSocket::readyRead, this, [&] { received += broadcaster.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, listenPort), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), (QVector<int>{20, 0, 2, 6, 4, 7}));
+        QCOMPARE(forward.refused(), refuse);
+        QCOMPARE(forward.carried(), sound ? 3 : 2);
+        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.state(), QAbstractSocket::UnconnectedState, 10000);
+        received += broadcaster.readAll();
+
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString flv = scratch.filePath("received.flv");
+        QFile file(flv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(received);
+        file.close();
+        // The picture's frames only; the sound is checked on its own below.
+        QStringList arguments = decodeArguments(flv);
+        arguments.insert(arguments.indexOf("-fps_mode"), "-map");
+        arguments.insert(arguments.indexOf("-fps_mode"), "0:v");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
+        QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
+        const Decoded &expected = source("single");
+        QCOMPARE(decoded.hashes, expected.hashes);
+        if (sound) {
+            const QByteArray streams = soundcheck::streams(flv);
+            QVERIFY2(streams.contains("codec_name=aac|codec_type=audio"), streams.constData());
+            QCOMPARE(soundcheck::decodeErrors(flv), QByteArray());
+        }
     }
 
     void pausingBroadcaster_data()
