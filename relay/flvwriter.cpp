@@ -257,27 +257,46 @@ int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, st
     return int(p - buf);
 }
 
-int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
-                  ParameterSets &store)
+bool nextNalUnit(const std::uint8_t *payload, int length, NalScan &scan, NalUnit &unit)
 {
+    while (scan.next >= 0) {
+        const int begin = scan.next;
+        const StartCode code = findStartCode(payload, length, begin);
+        const int end = unitEnd(payload, begin, code);
+        scan.next = code.size != 0 ? code.offset + code.size : -1;
+        if (end > begin) {
+            unit = {begin, end - begin};
+            return true;
+        }
+    }
+    return false;
+}
+
+int writeVideoTagStart(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, std::uint32_t dataSize)
+{
+    writeTagHeader(buf, VideoTag, dataSize, timestamp);
     std::uint8_t *p = buf + kTagHeaderSize;
     *p++ = keyFrame ? 0x17 : 0x27;
     *p++ = 0x01; // NAL units
-    p = put24(p, 0);
+    put24(p, 0);
+    return kVideoTagStartSize;
+}
+
+int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
+                  ParameterSets &store)
+{
+    std::uint8_t *p = buf + kVideoTagStartSize;
     if (keyFrame && store.prepend) {
         store.prepend = false;
         p = putUnit(p, store.sps, store.spsLength);
         p = putUnit(p, store.pps, store.ppsLength);
     }
-    StartCode code = findStartCode(payload, length, 0);
-    p = putUnit(p, payload, unitEnd(payload, 0, code));
-    while (code.size != 0) {
-        const int unit = code.offset + code.size;
-        code = findStartCode(payload, length, unit);
-        p = putUnit(p, payload + unit, unitEnd(payload, unit, code) - unit);
-    }
+    NalScan scan;
+    NalUnit unit;
+    while (nextNalUnit(payload, length, scan, unit))
+        p = putUnit(p, payload + unit.offset, unit.length);
     const int tagLength = int(p - buf);
-    writeTagHeader(buf, VideoTag, std::uint32_t(tagLength - kTagHeaderSize), timestamp);
+    writeVideoTagStart(buf, keyFrame, timestamp, std::uint32_t(tagLength - kTagHeaderSize));
     return tagLength;
 }
 

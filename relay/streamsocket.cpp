@@ -77,3 +77,13 @@ long long StreamSocket::send(const std::uint8_t *data, std::size_t length)
     }
     return fd_ < 0 ? -1 : (long long)done;
 }
+
+long long StreamSocket::send(const platform::SendPiece *pieces, int count)
+{
+    if (fd_ < 0)
+        return -1;
+    const long long sent = platform::socketSendPieces(fd_, pieces, count);
+    if (sent >= 0)
+        return sent;
+    return platform::socketRetryLater() ? 0 : -1;
+}
