@@ -97,9 +97,15 @@ int findZeroZeroOne(const std::uint8_t *data, int length, int from)
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
     const __m128i zero = _mm_setzero_si128();
     // 31 steps over 32 bytes: a pair that begins at the last byte is seen in the next step.
+    // Most 32 bytes hold no zero at all (one test for both halves); then no pair begins in
+    // them, nor at their last byte, and the step is 32.
     for (; i + 33 <= length; i += 31) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), zero)) == 0) {
+            ++i;
+            continue;
+        }
         const std::uint32_t zeros = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)))
                                     | std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
         for (std::uint32_t pairs = zeros & (zeros >> 1); pairs != 0; pairs &= pairs - 1) {
