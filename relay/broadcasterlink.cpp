@@ -14,12 +14,12 @@ bool BroadcasterLink::offer(const platform::SendPiece *pieces, int count)
         return false;
     std::size_t taken = 0;
     if (queue_.empty()) {
-        const long long sent = socket_.send(pieces, count);
-        if (sent < 0) {
+        const long long took = socket_.send(pieces, count);
+        if (took < 0) {
             gone_ = true;
             return false;
         }
-        taken = std::size_t(sent);
+        taken = std::size_t(took);
         sent_ += taken;
     }
     for (int i = 0; i < count; ++i) {

@@ -45,13 +45,13 @@ private:
     static constexpr int mostPieces(int units) { return 2 * (2 + units) + 2; }
     static constexpr int kOwnSize = 16 * kMostPieces;
 
-    platform::SendPiece pieces_[kMostPieces];
+    platform::SendPiece pieces_[kMostPieces] = {};
     int pieceCount_ = 0;
-    std::uint8_t own_[kOwnSize];
+    std::uint8_t own_[kOwnSize] = {};
     int ownUsed_ = 0;
     std::size_t bytes_ = 0;
     const std::uint8_t *payload_ = nullptr;
-    flv::NalUnit units_[kMostUnits];
+    flv::NalUnit units_[kMostUnits] = {};
     int unitCount_ = 0;
     int unitBytes_ = 0;
 };
