@@ -7,7 +7,7 @@
 
 namespace {
 
-// Most bytes read ahead of what was asked for: a few packets per call.
+// Most bytes read ahead of what was asked for: a few packets per call, few pages resident.
 constexpr std::size_t kReadAhead = 256 * 1024;
 
 } // namespace
@@ -26,10 +26,10 @@ StreamSocket::StreamSocket(qintptr descriptor, std::size_t largestRead, const QB
 StreamSocket::Status StreamSocket::receive(std::size_t length)
 {
     length = std::min(length, capacity_ - kReadAhead);
-    // Bytes still to be parsed move to the front only when what is left behind them cannot
-    // take the packet being read and one more read ahead: once per buffer's length of
-    // stream, not once per read (the bytes moved are a part of a frame each time).
-    if (begin_ > 0 && (begin_ == end_ || capacity_ - begin_ < std::max(length, buffered()) + kReadAhead)) {
+    // Bytes still to be parsed move to the front once the read-ahead part is used up, so the
+    // reads keep to the first pages of the buffer, which stay in the cache (moving the part of
+    // a frame left costs less than reading into cold pages across the whole buffer).
+    if (begin_ > 0 && (begin_ >= kReadAhead || capacity_ - begin_ < length || begin_ == end_)) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, buffered());
         end_ -= begin_;
         begin_ = 0;
