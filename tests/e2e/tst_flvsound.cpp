@@ -128,11 +128,18 @@ private slots:
         QCOMPARE(timing.smallestStep > 0, stepsForward);
     }
 
-    // A decoder that cannot run is an error, not a file without errors.
-    void decodeErrorsOfAFileThatCannotBeRead()
+    // A decoder that cannot start, or fails, is an error, not a file without errors.
+    void decoderThatCannotRun()
     {
+        const QString path = write("tone-unfound.flv", muxed("single.h264", "tone.aac", 1));
+        const QByteArray searchPath = qgetenv("PATH");
+        qputenv("PATH", m_dir.path().toUtf8());
+        const QByteArray errors = soundcheck::decodeErrors(path);
+        const QString fault = soundcheck::soundFault(path);
+        qputenv("PATH", searchPath);
+        QVERIFY2(errors.contains("did not start"), errors.constData());
+        QVERIFY(!fault.isEmpty());
         QVERIFY(!soundcheck::decodeErrors(m_dir.filePath("missing.flv")).isEmpty());
-        QVERIFY(!soundcheck::soundFault(m_dir.filePath("missing.flv")).isEmpty());
     }
 
     // Every second of the sync clip a white frame and the start of a beep share one time on the
