@@ -1,7 +1,15 @@
-// Arbitrary bytes as the capture server's stream, through the stream reader and the FLV
-// writer the way a relay uses them, keeping tags for one send now and then. Every chunk built
-// must fit the output buffer and hold well-formed FLV tags; the sanitizers catch reads and
-// writes out of bounds.
+// Arbitrary bytes as what a relay reads from the capture server, through the stream reader and
+// the FLV writer the way a relay uses them: the video connection's packets, the sound
+// connection's (codec id, AAC configuration, frames, each with its presentation time) and the
+// restart of the output for a next broadcaster, keeping tags for one send now and then. Every
+// chunk built must fit the output buffer and hold well-formed FLV tags, and a broadcaster's
+// frame times must start from 0 and never go back within the picture or the sound; the
+// sanitizers catch reads and writes out of bounds.
+//
+// Input: leading byte and device header, then the sound connection's start (a 4-byte codec
+// id; for AAC a packet header and the configuration), then records, each one byte that says
+// what follows: 0 or 1 a video packet, 2 a sound packet (each a 12-byte header and its
+// payload), 3 a next broadcaster; bit 7 keeps the tag built for the one built next.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
 
@@ -10,6 +18,11 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr std::uint32_t kCodecAac = 0x00616163;
+// The relay's limits for the sound connection.
+constexpr int kLargestSoundConfig = 64;
+constexpr int kLargestSoundPacket = 1 << 16;
 
 std::uint32_t u24(const std::uint8_t *p) { return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]; }
 
@@ -21,9 +34,11 @@ void check(bool condition)
 
 // Tag header, data size, PreviousTagSize and, for NAL-unit tags, the unit lengths that must
 // cover the body exactly; for every tag in the chunk (kept tags come before the new one).
-void checkTags(const FlvMuxer::Chunk &chunk)
+// Returns where the last tag starts.
+int checkTags(const FlvMuxer::Chunk &chunk)
 {
     check(chunk.length >= 15 && std::size_t(chunk.length) <= FlvMuxer::kOutputBufferSize);
+    int last = 0;
     for (int at = 0; at < chunk.length;) {
         const std::uint8_t *tag = chunk.data + at;
         check(at + 15 <= chunk.length);
@@ -40,8 +55,52 @@ void checkTags(const FlvMuxer::Chunk &chunk)
             }
             check(pos == 11 + dataSize);
         }
+        last = at;
         at += int(11 + dataSize + 4);
     }
+    return last;
+}
+
+// The frame times one broadcaster has received so far.
+struct Times
+{
+    bool any = false;
+    std::uint32_t last[2] = {0, 0}; // video, sound
+
+    // The tag built last in `chunk`: a frame's time is 0 when it is the broadcaster's first,
+    // and never less than the one before it of its kind.
+    void follow(const FlvMuxer::Chunk &chunk)
+    {
+        const std::uint8_t *tag = chunk.data + checkTags(chunk);
+        const bool videoFrame = tag[0] == 9 && tag[12] == 1;
+        const bool soundFrame = tag[0] == 8 && tag[12] == 1;
+        if (!videoFrame && !soundFrame)
+            return;
+        const std::uint32_t time = u24(tag + 4) | (std::uint32_t(tag[7]) << 24);
+        check(any || time == 0);
+        check(time >= last[soundFrame]);
+        any = true;
+        last[soundFrame] = time;
+    }
+};
+
+// The sound connection's start as the relay reads it; false when the stream has no sound.
+bool readSoundStart(const std::uint8_t *data, std::size_t size, std::size_t &pos, FlvMuxer &muxer)
+{
+    if (size - pos < 4)
+        return false;
+    const std::uint32_t codec = streamreader::readUint32BE(data + pos);
+    pos += 4;
+    if (codec != kCodecAac || size - pos < std::size_t(streamreader::kPacketHeaderSize))
+        return false;
+    const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
+    pos += streamreader::kPacketHeaderSize;
+    if (!header.configFlag() || header.size <= 0 || header.size > kLargestSoundConfig
+        || std::size_t(header.size) > size - pos)
+        return false;
+    const bool usable = muxer.setAudio(data + pos, header.size);
+    pos += std::size_t(header.size);
+    return usable;
 }
 
 } // namespace
@@ -54,36 +113,94 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const streamreader::DeviceInfo info = streamreader::parseDeviceHeader(data + streamreader::kLeadingByteSize);
     check(info.name.size() < streamreader::kDeviceNameSize);
 
-    // One muxer for all inputs: a fresh 2.5 MiB buffer per input would cost most of the run.
-    static FlvMuxer muxer;
-    muxer.reset();
-    while (size - pos >= std::size_t(streamreader::kPacketHeaderSize)) {
+    // Muxers kept for all inputs (a fresh 2.5 MiB buffer per input would cost most of the run):
+    // one for streams with sound, whose setting replaces the last input's, one for the rest.
+    static FlvMuxer videoOnly;
+    static FlvMuxer withSound;
+    videoOnly.reset();
+    withSound.reset();
+    FlvMuxer *muxer = readSoundStart(data, size, pos, withSound) ? &withSound : &videoOnly;
+
+    Times times;
+    const std::uint8_t *latestConfig = nullptr;
+    int latestConfigSize = 0;
+    bool soundOpen = muxer->hasAudio();
+    while (pos < size) {
+        const std::uint8_t what = data[pos++];
+        const bool keep = what & 0x80;
+        if ((what & 3) == 3) {
+            // A next broadcaster: headers at once, its times from 0 again.
+            muxer->restartOutput();
+            times = Times();
+            if (!latestConfig)
+                continue;
+            const FlvMuxer::Chunk fileHeader = muxer->fileHeader();
+            check(fileHeader.length == 13);
+            checkTags(muxer->metaData());
+            const FlvMuxer::Chunk config = muxer->sequenceHeader(latestConfig, latestConfigSize);
+            check(config.length > 0);
+            checkTags(config);
+            const FlvMuxer::Chunk soundConfig = muxer->audioConfig();
+            check((soundConfig.length >= 0) == muxer->hasAudio());
+            if (soundConfig.length >= 0)
+                checkTags(soundConfig);
+            continue;
+        }
+        if (size - pos < std::size_t(streamreader::kPacketHeaderSize))
+            break;
         const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
         pos += streamreader::kPacketHeaderSize;
-        const FlvMuxer::PacketKind kind = muxer.classify(header);
+        if ((what & 3) == 2) {
+            // Sound that breaks its framing is given up; the picture goes on.
+            if (!soundOpen || header.size < 1 || header.size > kLargestSoundPacket || std::size_t(header.size) > size - pos) {
+                soundOpen = false;
+                continue;
+            }
+            const std::uint8_t *payload = data + pos;
+            pos += std::size_t(header.size);
+            if (header.configFlag() || !muxer->headerSent())
+                continue;
+            const FlvMuxer::Chunk kept = muxer->takeKept();
+            if (kept.length >= 0)
+                checkTags(kept);
+            times.follow(muxer->audioFrame(payload, header.size, header.pts()));
+            if (keep)
+                muxer->keep();
+            continue;
+        }
+        const FlvMuxer::PacketKind kind = muxer->classify(header);
         // A payload cut short or empty is a failed read: the relay ends there.
         if (kind == FlvMuxer::PacketKind::Invalid || header.size == 0 || std::size_t(header.size) > size - pos)
             break;
         const std::uint8_t *payload = data + pos;
         pos += std::size_t(header.size);
         if (kind == FlvMuxer::PacketKind::Config) {
-            const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, header.size);
+            const FlvMuxer::Chunk kept = muxer->takeKept();
+            if (kept.length >= 0)
+                checkTags(kept);
+            const FlvMuxer::Chunk tag = muxer->sequenceHeader(payload, header.size);
             if (tag.length < 0)
                 continue;
             checkTags(tag);
-            const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+            latestConfig = payload;
+            latestConfigSize = header.size;
+            const FlvMuxer::Chunk fileHeader = muxer->fileHeader();
             check(fileHeader.length == -1 || fileHeader.length == 13);
-            checkTags(muxer.metaData());
+            checkTags(muxer->metaData());
+            if (fileHeader.length > 0) {
+                const FlvMuxer::Chunk soundConfig = muxer->audioConfig();
+                if (soundConfig.length >= 0)
+                    checkTags(soundConfig);
+            }
         } else if (kind == FlvMuxer::PacketKind::Frame) {
-            const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, header.size);
+            const FlvMuxer::Chunk tag = muxer->videoTag(header.keyFrame(), payload, header.size, header.pts());
             if (tag.length < 0)
                 continue;
-            checkTags(tag);
-            // The lowest time bit asks to keep the tag for the one built next, whatever it is.
-            if (header.ptsAndFlags & 1)
-                muxer.keep();
+            times.follow(tag);
+            if (keep)
+                muxer->keep();
         }
     }
-    checkTags(muxer.endTag());
+    checkTags(muxer->endTag());
     return 0;
 }

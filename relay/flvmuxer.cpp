@@ -39,6 +39,7 @@ void FlvMuxer::reset()
     kept_ = 0;
     configHandled_ = false;
     headerSent_ = false;
+    clock_.restart();
 }
 
 void FlvMuxer::restartOutput()
