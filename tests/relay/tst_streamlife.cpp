@@ -18,6 +18,15 @@ QString problemName(StreamState::Problem problem)
     return QString::fromLatin1(QMetaEnum::fromType<StreamState::Problem>().valueToKey(problem));
 }
 
+StreamState::Problem problemByName(const QString &name)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<StreamState::Problem>().keyToValue(name.toLatin1().constData(), &ok);
+    if (!ok)
+        qFatal("unknown problem %s", qPrintable(name));
+    return static_cast<StreamState::Problem>(value);
+}
+
 QString stateName(int state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<StreamState::State>().valueToKey(state));
@@ -52,6 +61,8 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             steps = streamlife::gone(life, resume);
         else if (event == QLatin1String("off"))
             steps = streamlife::resumeSwitchedOff(life);
+        else if (event.startsWith(QLatin1String("said:")))
+            steps = streamlife::serverSaid(life, problemByName(event.mid(5)));
         else
             qFatal("unknown event %s", qPrintable(event));
         if (steps.stopRelay)
@@ -201,6 +212,24 @@ void TestStreamLife::events_data()
         << start + QStringList{"note:SOUND_UNAVAILABLE", "stop", "teardown", "start", "note:NO_PROBLEM"};
     QTest::newRow("a stopped relay's word is not noted")
         << QStringList{"start", "stop", unavailable} << true << "IDLE" << startStop;
+    // The capture server's own line says why; it may reach us before or after the relay's word.
+    QTest::newRow("locked phone, the server's line first")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", unavailable} << true << "WAITING"
+        << start + QStringList{"note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("locked phone, the relay's word first")
+        << QStringList{"start", unavailable, "said:SOUND_UNAVAILABLE", "said:SOUND_NEEDS_UNLOCK"} << true << "WAITING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE", "note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("a named reason stays when an unnamed line follows")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "said:SOUND_UNAVAILABLE", unavailable, unavailable, running}
+        << true << "STREAMING" << start + QStringList{"note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("too old, said by the server of a phone of unknown version")
+        << QStringList{"start", unavailable, "said:SOUND_NEEDS_ANDROID_11"} << true << "WAITING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE", "note:SOUND_NEEDS_ANDROID_11"};
+    QTest::newRow("the server's line alone notes nothing")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK"} << true << "WAITING" << start;
+    QTest::newRow("a reason belongs to its own start")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "stop", "finished", "refresh", "start", unavailable}
+        << true << "WAITING" << startStop + start + QStringList{"note:SOUND_UNAVAILABLE"};
     QTest::newRow("sound refused: the stream ends, told once")
         << QStringList{"start", soundFailed, ended, "finished"} << true << "IDLE"
         << QStringList{"start", "teardown", "SOUND_FAILED"};
