@@ -263,16 +263,13 @@ class AddToObs(unittest.TestCase):
 
     def test_4b_second_phone_of_the_model_and_a_restart(self):
         first_code = CODE.search(self.row().name).group(0)
-        phone = subprocess.Popen([PHONESIM, "--model", MODEL, "--serial", "OBSE2E02", "--wifi-ip", "127.91.0.2",
-                                  "--screen", "360x640"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        self.addClassCleanup(self.end, phone)
-        notes = []
-        threading.Thread(target=lambda: notes.extend(phone.stdout), daemon=True).start()
+        phone = devicetest.Phone(MODEL, "OBSE2E02")
+        self.addClassCleanup(phone.unplug)
         second = self.model_row(lambda text: first_code not in text, "the second phone's row")
         self.session.press(self.session.items(second, "push button", "Start")[0])
         second = self.model_row(lambda text: CODE.search(text) and first_code not in text, "the second code")
         second_code = CODE.search(second.name).group(0)
-        atspi.wait_until(lambda: any("capture server ready" in n for n in notes), 60, "the second capture server")
+        atspi.wait_until(lambda: any("capture server ready" in n for n in phone.notes), 60, "the second capture server")
         self.add_and_wait(second, "OBSE2E02", 0)
         own = INPUT + " (OBSE2E02)"
         names, codes = self.input_codes()
