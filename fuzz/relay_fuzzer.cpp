@@ -1,20 +1,33 @@
-// Arbitrary bytes as the capture server's stream, through the stream reader and the FLV
-// writer the way a relay uses them: frames gathered into batches for one write each, and the
-// same frames through the copying writer of a second muxer, whose tags the batches must match
-// byte for byte. Every chunk built must fit the output buffer and hold well-formed FLV tags;
-// the sanitizers catch reads and writes out of bounds.
+// Arbitrary bytes as what a relay reads from the capture server, through the stream reader and
+// the FLV writer the way a relay uses them: the video connection's packets, the sound
+// connection's (codec id, AAC configuration, frames, each with its presentation time) and the
+// restart of the output for a next broadcaster. Frames are gathered into batches for one write
+// each, and the same events go through a second muxer that copies every tag whole: the batches
+// must match its tags byte for byte. Every chunk built must fit the output buffer and hold
+// well-formed FLV tags, and a broadcaster's frame times must start from 0 and never go back
+// within the picture or the sound; the sanitizers catch reads and writes out of bounds.
+//
+// Input: leading byte and device header, then the sound connection's start (a 4-byte codec
+// id; for AAC a packet header and the configuration), then records, each one byte that says
+// what follows: 0 or 1 a video packet, 2 a sound packet (each a 12-byte header and its
+// payload), 3 a next broadcaster; bit 7 sends the batch before the packet, as when the relay
+// reads again.
 #include "relay/flvmuxer.h"
 #include "relay/streamreader.h"
 #include "relay/tagbatch.h"
 
-#include <cstring>
-#include <vector>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+constexpr std::uint32_t kCodecAac = 0x00616163;
+// The relay's limits for the sound connection.
+constexpr int kLargestSoundConfig = 64;
+constexpr int kLargestSoundPacket = 1 << 16;
 
 std::uint32_t u24(const std::uint8_t *p) { return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]; }
 
@@ -25,9 +38,10 @@ void check(bool condition)
 }
 
 // Tag header, data size, PreviousTagSize and, for NAL-unit tags, the unit lengths that must
-// cover the body exactly; for every tag in the run.
-void checkTagRun(const std::uint8_t *run, std::size_t length)
+// cover the body exactly; for every tag in the run. Returns where the last tag starts.
+std::size_t checkTagRun(const std::uint8_t *run, std::size_t length)
 {
+    std::size_t last = 0;
     for (std::size_t at = 0; at < length;) {
         const std::uint8_t *tag = run + at;
         check(at + 15 <= length);
@@ -38,21 +52,46 @@ void checkTagRun(const std::uint8_t *run, std::size_t length)
             std::uint32_t pos = 16;
             while (pos < 11 + dataSize) {
                 check(pos + 4 <= 11 + dataSize);
-                const std::uint32_t unit = streamreader::readUint32BE(tag + pos);
-                check(unit > 0);
-                pos += 4 + unit;
+                const std::uint32_t nal = streamreader::readUint32BE(tag + pos);
+                check(nal > 0 && pos + 4 + nal <= 11 + dataSize);
+                pos += 4 + nal;
             }
             check(pos == 11 + dataSize);
         }
+        last = at;
         at += 11 + dataSize + 4;
     }
+    return last;
 }
 
-void checkTags(const FlvMuxer::Chunk &chunk)
+std::size_t checkTags(const FlvMuxer::Chunk &chunk)
 {
     check(chunk.length >= 15 && std::size_t(chunk.length) <= FlvMuxer::kOutputBufferSize);
-    checkTagRun(chunk.data, std::size_t(chunk.length));
+    return checkTagRun(chunk.data, std::size_t(chunk.length));
 }
+
+// The frame times one broadcaster has received so far.
+struct Times
+{
+    bool any = false;
+    std::uint32_t last[2] = {0, 0}; // video, sound
+
+    // The tag built last in `chunk`: a frame's time is 0 when it is the broadcaster's first,
+    // and never less than the one before it of its kind.
+    void follow(const FlvMuxer::Chunk &chunk)
+    {
+        const std::uint8_t *tag = chunk.data + checkTags(chunk);
+        const bool videoFrame = tag[0] == 9 && tag[12] == 1;
+        const bool soundFrame = tag[0] == 8 && tag[12] == 1;
+        if (!videoFrame && !soundFrame)
+            return;
+        const std::uint32_t time = u24(tag + 4) | (std::uint32_t(tag[7]) << 24);
+        check(any || time == 0);
+        check(time >= last[soundFrame]);
+        any = true;
+        last[soundFrame] = time;
+    }
+};
 
 // The batch's pieces, joined, are the copied tags of the same frames; then it starts over.
 void checkBatch(TagBatch &batch, std::vector<std::uint8_t> &copied)
@@ -67,6 +106,27 @@ void checkBatch(TagBatch &batch, std::vector<std::uint8_t> &copied)
     copied.clear();
 }
 
+// The sound connection's start as the relay reads it; false when the stream has no sound.
+// Both muxers get the same configuration.
+bool readSoundStart(const std::uint8_t *data, std::size_t size, std::size_t &pos, FlvMuxer &muxer, FlvMuxer &copying)
+{
+    if (size - pos < 4)
+        return false;
+    const std::uint32_t codec = streamreader::readUint32BE(data + pos);
+    pos += 4;
+    if (codec != kCodecAac || size - pos < std::size_t(streamreader::kPacketHeaderSize))
+        return false;
+    const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
+    pos += streamreader::kPacketHeaderSize;
+    if (!header.configFlag() || header.size <= 0 || header.size > kLargestSoundConfig
+        || std::size_t(header.size) > size - pos)
+        return false;
+    const bool usable = muxer.setAudio(data + pos, header.size);
+    check(copying.setAudio(data + pos, header.size) == usable);
+    pos += std::size_t(header.size);
+    return usable;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -77,18 +137,76 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const streamreader::DeviceInfo info = streamreader::parseDeviceHeader(data + streamreader::kLeadingByteSize);
     check(info.name.size() < streamreader::kDeviceNameSize);
 
-    // Muxers for all inputs: a fresh 2.5 MiB buffer per input would cost most of the run.
-    static FlvMuxer muxer;
-    static FlvMuxer copying;
+    // Muxers kept for all inputs (a fresh 2.5 MiB buffer per input would cost most of the run):
+    // a pair for streams with sound, whose setting replaces the last input's, a pair for the
+    // rest; of each pair one batches, the other copies.
+    static FlvMuxer videoOnly[2];
+    static FlvMuxer withSound[2];
     static TagBatch batch;
     std::vector<std::uint8_t> copied;
-    muxer.reset();
-    copying.reset();
+    for (FlvMuxer *each : {&videoOnly[0], &videoOnly[1], &withSound[0], &withSound[1]})
+        each->reset();
     batch.clear();
-    while (size - pos >= std::size_t(streamreader::kPacketHeaderSize)) {
+    FlvMuxer *pair = readSoundStart(data, size, pos, withSound[0], withSound[1]) ? withSound : videoOnly;
+    FlvMuxer &muxer = pair[0];
+    FlvMuxer &copying = pair[1];
+
+    Times times;
+    const std::uint8_t *latestConfig = nullptr;
+    int latestConfigSize = 0;
+    bool soundOpen = muxer.hasAudio();
+    while (pos < size) {
+        const std::uint8_t what = data[pos++];
+        if (what & 0x80)
+            checkBatch(batch, copied);
+        if ((what & 3) == 3) {
+            // A next broadcaster: what was gathered goes to the one leaving, then headers at
+            // once, and its times from 0 again.
+            checkBatch(batch, copied);
+            muxer.restartOutput();
+            copying.restartOutput();
+            times = Times();
+            if (!latestConfig)
+                continue;
+            const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
+            check(fileHeader.length == 13);
+            copying.fileHeader();
+            checkTags(muxer.metaData());
+            const FlvMuxer::Chunk config = muxer.sequenceHeader(latestConfig, latestConfigSize);
+            check(config.length > 0);
+            checkTags(config);
+            copying.sequenceHeader(latestConfig, latestConfigSize);
+            const FlvMuxer::Chunk soundConfig = muxer.audioConfig();
+            copying.audioConfig();
+            check((soundConfig.length >= 0) == muxer.hasAudio());
+            if (soundConfig.length >= 0)
+                checkTags(soundConfig);
+            continue;
+        }
+        if (size - pos < std::size_t(streamreader::kPacketHeaderSize))
+            break;
         const streamreader::PacketHeader header = streamreader::parsePacketHeader(data + pos);
         pos += streamreader::kPacketHeaderSize;
+        if ((what & 3) == 2) {
+            // Sound that breaks its framing is given up; the picture goes on.
+            if (!soundOpen || header.size < 1 || header.size > kLargestSoundPacket || std::size_t(header.size) > size - pos) {
+                soundOpen = false;
+                continue;
+            }
+            const std::uint8_t *payload = data + pos;
+            pos += std::size_t(header.size);
+            if (header.configFlag() || !muxer.headerSent())
+                continue;
+            // As in the relay, the gathered frames leave before a sound tag.
+            checkBatch(batch, copied);
+            const FlvMuxer::Chunk tag = muxer.audioFrame(payload, header.size, header.pts());
+            const FlvMuxer::Chunk same = copying.audioFrame(payload, header.size, header.pts());
+            check(tag.length == same.length && std::memcmp(tag.data, same.data, std::size_t(tag.length)) == 0);
+            times.follow(tag);
+            continue;
+        }
         const FlvMuxer::PacketKind kind = muxer.classify(header);
+        check(copying.classify(header) == kind);
         // A payload cut short or empty is a failed read: the relay ends there.
         if (kind == FlvMuxer::PacketKind::Invalid || header.size == 0 || std::size_t(header.size) > size - pos)
             break;
@@ -102,22 +220,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (tag.length < 0)
                 continue;
             checkTags(tag);
+            latestConfig = payload;
+            latestConfigSize = header.size;
             const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
             check(fileHeader.length == -1 || fileHeader.length == 13);
+            copying.fileHeader();
             checkTags(muxer.metaData());
+            if (fileHeader.length > 0) {
+                copying.audioConfig();
+                const FlvMuxer::Chunk soundConfig = muxer.audioConfig();
+                if (soundConfig.length >= 0)
+                    checkTags(soundConfig);
+            }
         } else if (kind == FlvMuxer::PacketKind::Frame) {
-            const FlvMuxer::Chunk tag = copying.videoTag(header.keyFrame(), payload, header.size);
+            const FlvMuxer::Chunk tag = copying.videoTag(header.keyFrame(), payload, header.size, header.pts());
             if (tag.length < 0)
                 continue;
-            checkTags(tag);
-            // The lowest time bit sends the batch before this frame, as when the relay reads again.
-            if (header.ptsAndFlags & 1)
+            times.follow(tag);
+            if (!muxer.batchVideoTag(batch, header.keyFrame(), payload, header.size, header.pts())) {
                 checkBatch(batch, copied);
-            if (!muxer.batchVideoTag(batch, header.keyFrame(), payload, header.size)) {
-                checkBatch(batch, copied);
-                if (!muxer.batchVideoTag(batch, header.keyFrame(), payload, header.size)) {
+                if (!muxer.batchVideoTag(batch, header.keyFrame(), payload, header.size, header.pts())) {
                     // Too many units for a batch: built whole, as the copying muxer did.
-                    const FlvMuxer::Chunk whole = muxer.videoTag(header.keyFrame(), payload, header.size);
+                    const FlvMuxer::Chunk whole = muxer.videoTag(header.keyFrame(), payload, header.size, header.pts());
                     check(whole.length == tag.length && std::memcmp(whole.data, tag.data, std::size_t(tag.length)) == 0);
                     continue;
                 }

@@ -37,6 +37,7 @@ void FlvMuxer::reset()
     *store_ = flv::ParameterSets();
     configHandled_ = false;
     headerSent_ = false;
+    clock_.restart();
 }
 
 void FlvMuxer::restartOutput()

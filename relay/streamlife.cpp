@@ -173,8 +173,8 @@ Steps serverSaid(Life &life, StreamState::Problem why)
     if (why == StreamState::SOUND_UNAVAILABLE && life.soundWhy != StreamState::NO_PROBLEM)
         return {};
     life.soundWhy = why;
-    // Only a note the relay has set already is named anew.
-    if (!isOn(life.state) || life.note == StreamState::NO_PROBLEM)
+    // Only a note the relay has set already is named anew; one that says so already stays.
+    if (!isOn(life.state) || life.note == StreamState::NO_PROBLEM || life.note == why)
         return {};
     life.note = why;
     Steps steps;

@@ -11,6 +11,7 @@ to run is the first argument (one program run per CTest entry).
 import ctypes
 import hashlib
 import http.server
+import json
 import os
 import re
 import shutil
@@ -67,6 +68,10 @@ class Program:
     def label(self, text, timeout=WITHIN_A_POLL):
         return self.session.find(self.app, "label", text, timeout)
 
+    def set_update_address(self, url):
+        with open(os.path.join(self.folder, "Config.ini"), "w") as ini:
+            ini.write(f"[default]\nversion=2.2.4\nupdateVersionUrl={url}\n")
+
     def rows(self):
         # Rows scrolled out of the list's view count too.
         return self.session.items(self.app, "list item", showing_only=False)
@@ -89,6 +94,26 @@ class Program:
         os.makedirs(SHOTS, exist_ok=True)
         screenshots.grab(os.environ["DISPLAY"], screenshots.union(screenshots.mapped_windows()),
                          os.path.join(SHOTS, f"{name}-{LANGUAGE}.png"))
+
+
+def serve(test, body):
+    """A web server on a free port that answers every GET with `body`; its port. It ends with
+    the test."""
+    class Answer(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    test.addCleanup(server.server_close)
+    test.addCleanup(server.shutdown)
+    return server.server_port
 
 
 def with_adb_server(test):
@@ -163,33 +188,15 @@ class UpdateCheck(unittest.TestCase):
         program.session.press(program.session.find(program.app, "push button", "OK"))
         program.session.gone(program.app, "label", message)
 
-    def set_address(self, program, url):
-        with open(os.path.join(program.folder, "Config.ini"), "w") as ini:
-            ini.write(f"[default]\nversion=2.2.4\nupdateVersionUrl={url}\n")
-
     def test_messages(self):
         program = Program(self)
         self.check(program, "No update address is set")
 
-        self.set_address(program, f"http://127.0.0.1:{free_port()}/update.json")
+        program.set_update_address(f"http://127.0.0.1:{free_port()}/update.json")
         self.check(program, "Could not reach the update server: Connection refused")
 
-        class Garbled(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                body = b"<html>maintenance</html>"
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.HTTPServer(("127.0.0.1", 0), Garbled)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        self.set_address(program, f"http://127.0.0.1:{server.server_port}/update.json")
+        garbled = serve(self, b"<html>maintenance</html>")
+        program.set_update_address(f"http://127.0.0.1:{garbled}/update.json")
         self.check(program, "The update server's reply could not be read.")
 
 
@@ -330,6 +337,28 @@ class KeyboardUser:
         target = self.topmost_window()
         subprocess.run(["xdotool", "windowfocus", "--sync", str(target), "key", name], check=True, timeout=30)
 
+    # The focus ring's border colour (theme group focus_ring); it lies 1 to 3 px outside the control.
+    RING = (0x26, 0x78, 0xFF)
+
+    def ring_pixels(self, control):
+        """How many pixels of the focus ring's colour the screen shows in a band 5 px wide
+        around `control` (the control itself, which may be blue, is left out)."""
+        box = control.queryComponent().getExtents(0)
+        pad = 5
+        x, y, w, h = box.x - pad, box.y - pad, box.width + 2 * pad, box.height + 2 * pad
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size", f"{w}x{h}", "-i",
+                              f"{os.environ['DISPLAY']}+{max(x, 0)},{max(y, 0)}", "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=30).stdout
+        count = 0
+        for row in range(h):
+            for col in range(w):
+                if pad <= row < h - pad and pad <= col < w - pad:
+                    continue
+                pixel = raw[3 * (row * w + col):3 * (row * w + col) + 3]
+                if all(abs(a - b) <= 48 for a, b in zip(pixel, self.RING)):
+                    count += 1
+        return count
+
     def tab_to(self, program, name, most=12):
         for _ in range(most):
             self.key("Tab")
@@ -381,27 +410,41 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         program = Program(self, env={"PATH": opener + os.pathsep + os.environ["PATH"]})
         self.open_from_menu(program, "Check for Updates")
         program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
-        # The dialog's own window takes the keys: Tab reaches its button, which shows the ring.
+        # The dialog's own window takes the keys: Tab reaches its button, which shows the ring
+        # (around the button with the focus only, the whole way round).
+        ok = program.session.find(program.app, "push button", "OK")
+        box = ok.queryComponent().getExtents(0)
+        before = self.ring_pixels(ok)
         self.tab_to(program, "OK")
+        atspi.wait_until(lambda: self.ring_pixels(ok) >= 2 * (box.width + box.height), what="the focus ring around OK")
+        self.assertLess(before, box.width, "a ring before the button had the focus")
         program.shot("keyboard-dialog-ring")
         self.key("Escape")
         program.session.gone(program.app, "label", "No update address is set")
 
-        # Enter presses the update dialog's button.
+        # Enter presses the update dialog's button: "Update" opens the new release's page,
+        # which closing the dialog would not.
+        release = "https://orvale.com/tavimo/9.0.0"
+        port = serve(self, json.dumps({"version": "9.0.0", "url": release}).encode())
+        program.set_update_address(f"http://127.0.0.1:{port}/update.json")
         self.open_from_menu(program, "Check for Updates")
-        program.label("No update address is set", timeout=atspi.DEFAULT_TIMEOUT)
-        self.tab_to(program, "OK")
+        program.session.find(program.app, "push button", "Update", atspi.DEFAULT_TIMEOUT)
+        self.tab_to(program, "Update")
         self.key("Return")
-        program.session.gone(program.app, "label", "No update address is set")
+
+        def opened_address():
+            try:
+                with open(opened) as note:
+                    return note.read()
+            except FileNotFoundError:
+                return ""
+        atspi.wait_until(lambda: opened_address() == release, what="the release's page to be opened")
+        program.session.gone(program.app, "push button", "Update")
 
         # Enter on the about dialog's link opens the web page.
         self.open_from_menu(program, "About")
         self.tab_to(program, "https://orvale.com/tavimo")
         self.key("Return")
-
-        def opened_address():
-            with open(opened) as note:
-                return note.read()
         atspi.wait_until(lambda: opened_address() == "https://orvale.com/tavimo", what="the web page to be opened")
         self.key("Escape")
         program.session.gone(program.app, "push button", "https://orvale.com/tavimo")

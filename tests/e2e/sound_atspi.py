@@ -120,6 +120,16 @@ class PhoneSound(devicetest.ProgramTest):
         self.row_says(name, "Waiting for the broadcaster")
         return code, args, found
 
+    def sound_in_stream(self, name, phone, options):
+        """Streams the phone with the setting as it is now: the capture server is asked for the
+        sound `options`, and a broadcaster finds the sound when they ask for it; (its code, the
+        streams found)."""
+        code, args, found = self.stream_and_look(name, phone)
+        self.assertEqual(sound_options(args), options)
+        sound = "audio=true" in options
+        self.assertEqual(sorted(s["codec_type"] for s in found), ["audio", "video"] if sound else ["video"])
+        return code, found
+
     def stop(self, name, code):
         self.press(name, "Stop")
         self.button(name, "Start")
@@ -128,10 +138,8 @@ class PhoneSound(devicetest.ProgramTest):
     def test_1_on_by_default_the_stream_carries_sound(self):
         # Android 13: the sound the apps play, which the phone keeps playing.
         phone = self.plug("a", "Tavimo Phone A", "TAVA0001", ["--sdk", "33", "--release", "13"])
-        code, args, found = self.stream_and_look("Tavimo Phone A", phone)
-        self.assertEqual(sound_options(args), PLAYBACK)
+        code, found = self.sound_in_stream("Tavimo Phone A", phone, PLAYBACK)
         sound = [s for s in found if s["codec_type"] == "audio"]
-        self.assertEqual(len(sound), 1, found)
         self.assertEqual(sound[0]["codec_name"], "aac")
         # The simulated phone's tone: 48 kHz stereo.
         self.assertEqual(sound[0]["sample_rate"], "48000")
@@ -209,29 +217,18 @@ class PhoneSound(devicetest.ProgramTest):
         # As the message says: the setting off, Start gives the picture alone.
         self.set_sound(False)
         try:
-            code, args, found = self.stream_and_look(name, phone)
-            self.assertIn("audio=false", args)
-            self.assertEqual([s["codec_type"] for s in found], ["video"])
+            code, _ = self.sound_in_stream(name, phone, ["audio=false"])
             self.assertNotIn(SOUND_REFUSED, self.row(name).name)
             self.stop(name, code)
         finally:
             self.set_sound(True)
 
-    def test_4_off_the_stream_is_as_before(self):
-        self.set_sound(False)
-        code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
-        self.assertIn("audio=false", args)
-        self.assertNotIn("audio_codec=aac", args)
-        self.assertEqual([s["codec_type"] for s in found], ["video"])
-        self.stop("Tavimo Phone A", code)
-
-    def test_5_on_again(self):
-        self.set_sound(True)
-        code, args, found = self.stream_and_look("Tavimo Phone A", self.phones["a"])
-        self.assertEqual(sound_options(args), PLAYBACK)
-        self.assertIn("audio", [s["codec_type"] for s in found])
-        self.stop("Tavimo Phone A", code)
-
+    def test_4_off_the_stream_is_as_before_then_on_again(self):
+        for on, options in ((False, ["audio=false"]), (True, PLAYBACK)):
+            with self.subTest(sound=on):
+                self.set_sound(on)
+                code, _ = self.sound_in_stream("Tavimo Phone A", self.phones["a"], options)
+                self.stop("Tavimo Phone A", code)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2, failfast=True)

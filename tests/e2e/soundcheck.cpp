@@ -18,14 +18,31 @@ namespace {
 struct Run {
     QByteArray out;
     QByteArray err;
+    // What went wrong with the tool itself; empty when it ran and exited with 0.
+    QByteArray failure;
 };
 
 Run run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(120000);
-    return {process.readAllStandardOutput(), process.readAllStandardError()};
+    Run result;
+    if (!process.waitForStarted(10000)) {
+        result.failure = program.toUtf8() + " did not start: " + process.errorString().toUtf8();
+        return result;
+    }
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.failure = program.toUtf8() + " did not finish in 120 s";
+    } else if (process.exitStatus() != QProcess::NormalExit) {
+        result.failure = program.toUtf8() + " crashed";
+    } else if (process.exitCode() != 0) {
+        result.failure = program.toUtf8() + " exited with " + QByteArray::number(process.exitCode());
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 // The decoded sound, mono, 16-bit, with its packets' times: an AAC packet decodes to 1024
@@ -58,34 +75,60 @@ Sound decodeSound(const QString &flv)
 
 QByteArray streams(const QString &flv)
 {
-    return run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type,sample_rate,channels", "-of",
-                           "compact=p=0:nk=0", flv})
-        .out;
+    const Run probe = run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type,sample_rate,channels",
+                                      "-of", "compact=p=0:nk=0", flv});
+    return probe.failure.isEmpty() ? probe.out : probe.failure;
 }
 
 QByteArray decodeErrors(const QString &flv)
 {
-    return run("ffprobe", {"-v", "error", "-show_entries", "frame=pts", "-of", "csv=p=0", flv}).err;
+    const Run decode = run("ffprobe", {"-v", "error", "-show_entries", "frame=pts", "-of", "csv=p=0", flv});
+    return decode.failure.isEmpty() ? decode.err : decode.failure + "\n" + decode.err;
 }
 
-double largestGap(const QString &flv)
+SoundTiming soundTiming(const QVector<QPair<double, double>> &packets)
 {
-    const Run packets = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
-                                        "packet=pts_time,duration_time", "-of", "csv=p=0", flv});
-    double previousEnd = -1;
-    double largest = -1;
-    for (const QByteArray &line : packets.out.trimmed().split('\n')) {
-        const QList<QByteArray> fields = line.split(',');
-        if (fields.size() != 2)
+    SoundTiming timing;
+    for (int i = 0; i < packets.size(); ++i) {
+        if (i == 0) {
+            timing.largestGap = 0;
             continue;
-        const double pts = fields[0].toDouble();
-        if (previousEnd >= 0)
-            largest = std::max(largest, pts - previousEnd);
-        else
-            largest = 0;
-        previousEnd = pts + fields[1].toDouble();
+        }
+        const double previousEnd = packets[i - 1].first + packets[i - 1].second;
+        timing.largestGap = std::max(timing.largestGap, packets[i].first - previousEnd);
+        timing.smallestStep = std::min(timing.smallestStep, packets[i].first - packets[i - 1].first);
     }
-    return largest;
+    return timing;
+}
+
+SoundTiming soundTiming(const QString &flv)
+{
+    const Run probe = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                      "packet=pts_time,duration_time", "-of", "csv=p=0", flv});
+    QVector<QPair<double, double>> packets;
+    for (const QByteArray &line : probe.out.trimmed().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() == 2)
+            packets.append({fields[0].toDouble(), fields[1].toDouble()});
+    }
+    return soundTiming(probe.failure.isEmpty() ? packets : QVector<QPair<double, double>>());
+}
+
+QString soundFault(const QString &flv)
+{
+    const QByteArray errors = decodeErrors(flv);
+    if (!errors.isEmpty())
+        return QString::fromUtf8(errors);
+    const QByteArray found = streams(flv);
+    if (!found.contains("codec_name=h264|codec_type=video")
+        || !found.contains("codec_name=aac|codec_type=audio|sample_rate=48000|channels=2"))
+        return QStringLiteral("streams: ") + QString::fromUtf8(found);
+    const SoundTiming timing = soundTiming(flv);
+    if (timing.largestGap < 0 || timing.largestGap > 0.020)
+        return QStringLiteral("largest gap in the sound: %1 s").arg(timing.largestGap);
+    if (timing.smallestStep <= 0)
+        return QStringLiteral("sound times repeat or go back: step %1 s").arg(timing.smallestStep);
+    return QString();
 }
 
 double toneFrequency(const QString &flv)

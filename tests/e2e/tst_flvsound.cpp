@@ -16,6 +16,9 @@
 
 namespace {
 
+// Sound packets as (time, duration) in seconds.
+using Packets = QVector<QPair<double, double>>;
+
 constexpr double kFps = 60;
 
 QString clip(const QString &name) { return testenv::buildDir() + "/clips/" + name; }
@@ -89,15 +92,54 @@ private slots:
         const QByteArray flv = muxed("single.h264", "tone.aac", 2);
         QVERIFY(!flv.isEmpty());
         const QString path = write("tone.flv", flv);
-        const QByteArray errors = soundcheck::decodeErrors(path);
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        const QByteArray streams = soundcheck::streams(path);
-        QVERIFY2(streams.contains("codec_name=h264|codec_type=video"), streams.constData());
-        QVERIFY2(streams.contains("codec_name=aac|codec_type=audio|sample_rate=48000|channels=2"), streams.constData());
-        const double gap = soundcheck::largestGap(path);
-        QVERIFY2(gap >= 0 && gap <= 0.020, qPrintable(QString::number(gap)));
+        const QString fault = soundcheck::soundFault(path);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         const double frequency = soundcheck::toneFrequency(path);
         QVERIFY2(std::abs(frequency - 1000) <= 10, qPrintable(QString::number(frequency)));
+    }
+
+    // The sound check itself, on packet times (time, duration) as ffprobe gives them.
+    void soundTiming_data()
+    {
+        QTest::addColumn<Packets>("packets");
+        QTest::addColumn<double>("gap");
+        QTest::addColumn<bool>("stepsForward");
+
+        const double d = 1024.0 / 48000;
+        QTest::newRow("none") << Packets{} << -1.0 << true;
+        QTest::newRow("one") << Packets{{0, d}} << 0.0 << true;
+        QTest::newRow("back to back") << Packets{{0, d}, {d, d}, {2 * d, d}} << 0.0 << true;
+        QTest::newRow("a gap") << Packets{{0, d}, {d + 0.05, d}} << 0.05 << true;
+        // Times at half pace, as at the start of a stream that catches up.
+        QTest::newRow("overlapping, stepping forward")
+            << Packets{{0, d}, {d / 2, d}, {d, d}} << 0.0 << true;
+        QTest::newRow("a time repeated") << Packets{{0, d}, {d, d}, {d, d}} << 0.0 << false;
+        QTest::newRow("every time the same") << Packets{{0, d}, {0, d}, {0, d}} << 0.0 << false;
+        QTest::newRow("a time going back, then a gap")
+            << Packets{{0, d}, {1, d}, {0.5, d}, {2, d}} << 2 - 0.5 - d << false;
+    }
+    void soundTiming()
+    {
+        QFETCH(Packets, packets);
+        QFETCH(double, gap);
+        QFETCH(bool, stepsForward);
+        const soundcheck::SoundTiming timing = soundcheck::soundTiming(packets);
+        QVERIFY2(std::abs(timing.largestGap - gap) < 1e-9, qPrintable(QString::number(timing.largestGap)));
+        QCOMPARE(timing.smallestStep > 0, stepsForward);
+    }
+
+    // A decoder that cannot start, or fails, is an error, not a file without errors.
+    void decoderThatCannotRun()
+    {
+        const QString path = write("tone-unfound.flv", muxed("single.h264", "tone.aac", 1));
+        const QByteArray searchPath = qgetenv("PATH");
+        qputenv("PATH", m_dir.path().toUtf8());
+        const QByteArray errors = soundcheck::decodeErrors(path);
+        const QString fault = soundcheck::soundFault(path);
+        qputenv("PATH", searchPath);
+        QVERIFY2(errors.contains("did not start"), errors.constData());
+        QVERIFY(!fault.isEmpty());
+        QVERIFY(!soundcheck::decodeErrors(m_dir.filePath("missing.flv")).isEmpty());
     }
 
     // Every second of the sync clip a white frame and the start of a beep share one time on the

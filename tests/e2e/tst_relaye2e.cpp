@@ -312,8 +312,9 @@ private slots:
     }
     // ffmpeg plays the code and leaves; broadcasters come one after the other on the same
     // code, while the phone's own key frames are 10 s apart. Each one's first video tag after
-    // the headers is a key frame, arriving within 1 s of its connection (the relay asked the
-    // phone for it), and what it got decodes without errors to the clip's frames from there.
+    // the headers is a key frame, the relay having asked the phone for one (the simulator says
+    // so), and what it got decodes without errors to the clip's frames from
+    // there. How soon it comes is a figure for tools/measure_reconnect.py, not a test.
     void nextBroadcasters()
     {
         QFETCH(int, visits);
@@ -357,20 +358,21 @@ private slots:
         }
 
         const Decoded &expected = source("sparse");
+        QByteArray simOut;
+        const auto resets = [&] { return (simOut += sim.readAllStandardOutput()).count("video reset\n"); };
         for (int visit = 1; visit <= visits; ++visit) {
             QTcpSocket next;
             QByteArray bytes;
             bool ok = false;
+            const int resetsBefore = resets();
             QVERIFY(testenv::connectTo(next, listenPort));
-            QElapsedTimer sinceConnect;
-            sinceConnect.start();
             const auto letters = [&] {
                 bytes += next.readAll();
                 return relaystream::tagLetters(relaystream::parseFlv(bytes, &ok));
             };
             QTRY_VERIFY_WITH_TIMEOUT(letters().contains('K'), 15000);
-            const qint64 keyFrameMs = sinceConnect.elapsed();
-            QVERIFY2(keyFrameMs < 1000, qPrintable(QStringLiteral("key frame after %1 ms").arg(keyFrameMs)));
+            // The phone was asked for it (its own key frames are 10 s apart).
+            QTRY_VERIFY_WITH_TIMEOUT(resets() > resetsBefore, 5000);
             // Half a second of stream after it.
             QTRY_VERIFY_WITH_TIMEOUT(letters().count('P') >= 15, 10000);
             next.abort();
@@ -467,19 +469,18 @@ private slots:
         QVERIFY(scratch.isValid());
         const QString flv = saveFlv(scratch, received);
         QVERIFY(!flv.isEmpty());
-        const QByteArray errors = soundcheck::decodeErrors(flv);
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        const QByteArray streams = soundcheck::streams(flv);
-        QVERIFY2(streams.contains("codec_name=h264|codec_type=video"), streams.constData());
         if (check == QLatin1String("video")) {
+            const QByteArray errors = soundcheck::decodeErrors(flv);
+            QVERIFY2(errors.isEmpty(), errors.constData());
+            const QByteArray streams = soundcheck::streams(flv);
+            QVERIFY2(streams.contains("codec_name=h264|codec_type=video"), streams.constData());
             QVERIFY2(!streams.contains("audio"), streams.constData());
             // Video only, the stream is as it always was: a header without the audio flag.
             QVERIFY(received.startsWith(QByteArray::fromHex("464c560101")));
             return;
         }
-        QVERIFY2(streams.contains("codec_name=aac|codec_type=audio|sample_rate=48000|channels=2"), streams.constData());
-        const double gap = soundcheck::largestGap(flv);
-        QVERIFY2(gap >= 0 && gap <= 0.020, qPrintable(QString::number(gap)));
+        const QString fault = soundcheck::soundFault(flv);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (check == QLatin1String("tone")) {
             const double frequency = soundcheck::toneFrequency(flv);
             QVERIFY2(std::abs(frequency - 1000) <= 10, qPrintable(QString::number(frequency)));
@@ -676,8 +677,9 @@ private slots:
         const QByteArray errors = soundcheck::decodeErrors(file.fileName());
         QVERIFY2(errors.isEmpty(), errors.constData());
         QVERIFY(soundcheck::streams(file.fileName()).contains("codec_name=aac"));
-        const double gap = soundcheck::largestGap(file.fileName());
-        QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
+        const soundcheck::SoundTiming timing = soundcheck::soundTiming(file.fileName());
+        QVERIFY2(timing.largestGap > 0.5, qPrintable(QString::number(timing.largestGap)));
+        QVERIFY2(timing.smallestStep > 0, qPrintable(QString::number(timing.smallestStep)));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "fakecaptureserver.h"
 
+#include "relaystream.h"
+
 #include <algorithm>
 
 FakeCaptureServer::FakeCaptureServer(QObject *parent) : QObject(parent)
@@ -8,7 +10,9 @@ FakeCaptureServer::FakeCaptureServer(QObject *parent) : QObject(parent)
     connect(&server_, &QTcpServer::newConnection, this, &FakeCaptureServer::onNewConnection);
     connect(&repeatTimer_, &QTimer::timeout, this, [this] {
         if (videoOpen()) {
-            video_->write(repeat_);
+            video_->write(timed(repeat_));
+            if (audio_ && !soundFrame_.isEmpty())
+                audio_->write(timed(relaystream::packet(0, soundFrame_)));
             ++repeatsSent_;
         } else {
             repeatTimer_.stop();
@@ -35,6 +39,19 @@ void FakeCaptureServer::setRepeat(const QByteArray &packet, int intervalMs)
     repeatTimer_.setInterval(intervalMs);
 }
 
+void FakeCaptureServer::setSound(const QByteArray &start, const QByteArray &frame)
+{
+    soundStart_ = start;
+    soundFrame_ = frame;
+}
+
+QByteArray FakeCaptureServer::timed(const QByteArray &packets) const
+{
+    if (soundStart_.isEmpty() || !clock_.isValid())
+        return packets;
+    return relaystream::restamped(packets, quint64(clock_.nsecsElapsed() / 1000));
+}
+
 void FakeCaptureServer::closeVideo()
 {
     if (video_)
@@ -55,6 +72,9 @@ void FakeCaptureServer::onNewConnection()
             video_ = socket;
             // The leading byte goes out at once; the rest waits for the control connection.
             writeLeadingByte();
+        } else if (!soundStart_.isEmpty() && !audio_) {
+            audio_ = socket;
+            audio_->write(soundStart_);
         } else if (!control_) {
             control_ = socket;
             connect(socket, &QTcpSocket::readyRead, this, &FakeCaptureServer::onControlData);
@@ -102,6 +122,7 @@ void FakeCaptureServer::writeNextPiece()
 
 void FakeCaptureServer::scriptDone()
 {
+    clock_.start();
     emit scriptSent();
     if (after_ == After::Close)
         video_->disconnectFromHost();
@@ -115,5 +136,5 @@ void FakeCaptureServer::onControlData()
     controlReceived_ += bytes;
     // RESET_VIDEO, the capture server's one-byte control message of type 17.
     if (bytes.contains(char(17)) && !resetAnswer_.isEmpty() && videoOpen())
-        video_->write(resetAnswer_);
+        video_->write(timed(resetAnswer_));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A small capture-server peer for the relay tests: listens on 127.0.0.1, takes the first
-// connection as video and the second as control. Of the bytes it was given for the video
-// connection it writes the first (the leading byte) as soon as video is there, the rest once
-// control is there too. What arrives on the control connection is kept; a reset
+// connection as video, with sound the next one as audio, and the last one as control. Of the
+// bytes it was given for the video connection it writes the first (the leading byte) as soon as
+// video is there, the rest once control is there too. What arrives on the control connection
+// is kept; a reset
 // request there (RESET_VIDEO) can be answered with chosen bytes. Lives on the test's thread (its event loop runs while the
 // test waits). Owns its connections.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -33,6 +35,10 @@ public:
     void setRepeat(const QByteArray &packet, int intervalMs);
     void stopRepeat() { repeatTimer_.stop(); }
     int repeatsSent() const { return repeatsSent_; }
+    // With sound: `start` goes out on the audio connection once it is there, and every repeat
+    // also sends `frame` as a sound packet. Repeats and reset answers then carry presentation
+    // times, the time since the script went out, as a phone's clock gives them.
+    void setSound(const QByteArray &start, const QByteArray &frame);
     // Written on the video connection whenever a RESET_VIDEO message arrives.
     void setResetAnswer(const QByteArray &bytes) { resetAnswer_ = bytes; }
     const QByteArray &controlReceived() const { return controlReceived_; }
@@ -50,10 +56,16 @@ private:
     void writeNextPiece();
     void scriptDone();
     void onControlData();
+    // `packets` as sent now: restamped with the time since the script went out, with sound.
+    QByteArray timed(const QByteArray &packets) const;
 
     QTcpServer server_;
     QPointer<QTcpSocket> video_;
+    QPointer<QTcpSocket> audio_;
     QPointer<QTcpSocket> control_;
+    QByteArray soundStart_;
+    QByteArray soundFrame_;
+    QElapsedTimer clock_;
     QByteArray script_;
     int pieceSize_ = 0;
     int written_ = 0;

@@ -41,10 +41,29 @@ QByteArray streamStart()
     return deviceHeader() + packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 300));
 }
 
+QByteArray soundStart()
+{
+    return be32(0x00616163) + packet(kConfigFlag, QByteArray::fromHex("1190"));
+}
+
+QByteArray restamped(const QByteArray &packets, quint64 ptsUs)
+{
+    QByteArray out = packets;
+    for (int pos = 0; pos + 12 <= out.size();) {
+        const quint64 flags = (quint64(quint8(out[pos])) >> 6) << 62;
+        const QByteArray head = be32(quint32((flags | ptsUs) >> 32)) + be32(quint32(flags | ptsUs));
+        out.replace(pos, 8, head);
+        pos += 12 + int(out.mid(pos + 8, 4).toHex().toUInt(nullptr, 16));
+    }
+    return out;
+}
+
 QList<Tag> parseFlv(const QByteArray &flv, bool *ok)
 {
     QList<Tag> tags;
-    *ok = flv.startsWith(QByteArray::fromHex("464c5601010000000900000000"));
+    const QByteArray videoOnly = QByteArray::fromHex("464c5601010000000900000000");
+    const QByteArray withSound = QByteArray::fromHex("464c5601050000000900000000");
+    *ok = flv.startsWith(videoOnly) || flv.startsWith(withSound);
     int pos = 13;
     const auto u24 = [&flv](int at) {
         return (quint32(quint8(flv[at])) << 16) | (quint32(quint8(flv[at + 1])) << 8) | quint8(flv[at + 2]);
@@ -53,7 +72,8 @@ QList<Tag> parseFlv(const QByteArray &flv, bool *ok)
         const int dataSize = int(u24(pos + 1));
         if (pos + 11 + dataSize + 4 > flv.size())
             break;
-        tags.append({quint8(flv[pos]), flv.mid(pos + 11, dataSize)});
+        const quint32 time = (u24(pos + 4) | (quint32(quint8(flv[pos + 7])) << 24));
+        tags.append({quint8(flv[pos]), flv.mid(pos + 11, dataSize), time});
         if (flv.mid(pos + 11 + dataSize, 4) != be32(quint32(11 + dataSize)))
             *ok = false;
         pos += 11 + dataSize + 4;
@@ -76,6 +96,10 @@ QByteArray tagLetters(const QList<Tag> &tags)
             letters += 'P';
         else if (tag.type == 9 && head == "2702")
             letters += 'E';
+        else if (tag.type == 8 && head == "af00")
+            letters += 'A';
+        else if (tag.type == 8 && head == "af01")
+            letters += 'a';
         else
             letters += '?';
     }

@@ -20,19 +20,25 @@ QByteArray configPayload(char profile = 0x64, int spsLength = 20);
 QByteArray framePayload(char nalType, int length);
 // The usual start of a stream: leading byte, device header, configuration, key frame.
 QByteArray streamStart();
+// The start of the sound connection for AAC: codec id and configuration packet (48 kHz stereo).
+QByteArray soundStart();
+// The packets in `packets` with `ptsUs` as their presentation time, their flags kept.
+QByteArray restamped(const QByteArray &packets, quint64 ptsUs);
 
 struct Tag
 {
     int type = 0;
     QByteArray body;
+    quint32 time = 0; // milliseconds
 };
 
-// Splits an FLV byte stream (header and PreviousTagSize 0 first) into its tags; checks each
-// PreviousTagSize. `ok` is false when the bytes are not such a stream (a cut last tag is ok).
+// Splits an FLV byte stream (header, with or without sound, and PreviousTagSize 0 first) into
+// its tags; checks each PreviousTagSize. `ok` is false when the bytes are not such a stream (a cut last tag is ok).
 QList<Tag> parseFlv(const QByteArray &flv, bool *ok);
 
 // Short names of the tags for comparing sequences: M metadata, C sequence header, K key
-// frame, P inter frame, E end of sequence, ? anything else.
+// frame, P inter frame, E end of sequence, A sound's sequence header, a sound frame, ? anything
+// else.
 QByteArray tagLetters(const QList<Tag> &tags);
 
 } // namespace relaystream

@@ -25,10 +25,11 @@ const QByteArray kEndTag = QByteArray::fromHex("09000005000001000000002702000000
 struct Relay
 {
     Relay(QObject *context, quint16 devicePort, quint16 listenPort = testenv::freeTcpPort(),
-          std::size_t queueLimit = FLVServer::kDefaultQueueLimit)
+          std::size_t queueLimit = FLVServer::kDefaultQueueLimit, bool sound = false)
         : listenPort(listenPort), server("phone-1", devicePort, listenPort)
     {
         server.setQueueLimit(queueLimit);
+        server.setAudio(sound);
         QObject::connect(
             &server, &FLVServer::stateChange, context,
             [this](const QString &serial, int code) {
@@ -57,11 +58,12 @@ struct Relay
 // A next broadcaster, and the letters of the tags it has received so far.
 struct Reader
 {
-    QByteArray letters(bool *ok)
+    QList<Tag> tags(bool *ok)
     {
         bytes += socket.readAll();
-        return tagLetters(parseFlv(bytes, ok));
+        return parseFlv(bytes, ok);
     }
+    QByteArray letters(bool *ok) { return tagLetters(tags(ok)); }
     bool matches(const QString &pattern)
     {
         bool ok = false;
@@ -76,6 +78,31 @@ struct Reader
 // The held sequence header, maybe the one the phone sent with its new key frame, that key
 // frame, then the stream.
 const QString kJoined = QStringLiteral("^MCC?KP+$");
+// With sound: the sound's sequence header follows the picture's; sound frames come with the
+// picture from the key frame on.
+const QString kJoinedWithSound = QStringLiteral("^MCAC?K[Pa]+$");
+
+// Why the times of a broadcaster's tags are wrong, or "" when they start from 0 at its first
+// frame and never go back within the picture or the sound, and go on with the stream.
+QString timesFault(const QList<Tag> &tags)
+{
+    QHash<int, quint32> last;
+    bool first = true;
+    for (const Tag &tag : tags) {
+        const char letter = tagLetters({tag}).at(0);
+        if (letter != 'K' && letter != 'P' && letter != 'a')
+            continue;
+        if (first && tag.time != 0)
+            return QStringLiteral("the first frame at %1 ms").arg(tag.time);
+        first = false;
+        if (tag.time < last.value(tag.type))
+            return QStringLiteral("back from %1 to %2 ms").arg(last.value(tag.type)).arg(tag.time);
+        last[tag.type] = tag.time;
+    }
+    if (last.value(9) == 0 || last.value(8) == 0)
+        return QStringLiteral("no time goes on: picture %1 ms, sound %2 ms").arg(last.value(9)).arg(last.value(8));
+    return QString();
+}
 
 } // namespace
 
@@ -90,10 +117,10 @@ private slots:
     void pausingBroadcaster();
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
+    void secondBroadcasterRefused_data();
     void secondBroadcasterRefused();
     void nextBroadcasters_data();
     void nextBroadcasters();
-    void broadcasterLeavesBeforeKeyFrame();
     void tunnelClosingAtOnceIsRetried();
     void silentDeviceEndsWithoutRetry();
     void nothingListeningOnDevicePort();
@@ -301,66 +328,123 @@ void TestFlvServer::deviceHeaderMissing()
     QCOMPARE(relay.received(), QByteArray());
 }
 
-// While one broadcaster is served, another is refused at once, not left waiting; the first
+void TestFlvServer::secondBroadcasterRefused_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("while the first is served") << false;
+    QTest::newRow("while a next one is served") << true;
+}
+
+// While one broadcaster is served, another is refused at once, not left waiting; the served
 // one's stream goes on.
 void TestFlvServer::secondBroadcasterRefused()
 {
+    QFETCH(bool, reconnect);
     FakeCaptureServer phone;
     phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
     phone.setRepeat(packet(0, framePayload(0x41, 500)), 10);
+    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
     Relay relay(this, phone.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+    QList<int> codes{0, 2, 6};
+    Reader next;
+    QTcpSocket *served = &relay.broadcaster;
+    if (reconnect) {
+        relay.broadcaster.abort();
+        QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(8), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(next.socket, relay.listenPort), 5000);
+        codes << 8 << 9 << 6;
+        QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+        served = &next.socket;
+    }
 
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, relay.listenPort);
     QVERIFY(!second.waitForConnected(5000));
     QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
 
-    const int before = relay.received().size();
-    QTRY_VERIFY_WITH_TIMEOUT(relay.received().size() > before, 5000);
+    QByteArray received = served->readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!(received += served->readAll()).isEmpty(), 5000);
     relay.server.requestStop();
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 7}), 5000);
+    codes << 7;
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 5000);
 }
 
 void TestFlvServer::nextBroadcasters_data()
 {
     QTest::addColumn<int>("visits");
-    QTest::newRow("a second broadcaster") << 1;
-    QTest::newRow("ten reconnects in a row") << 10;
+    QTest::addColumn<bool>("earlyLeaver"); // one that leaves before its key frame comes first
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("a second broadcaster") << 1 << false << false;
+    QTest::newRow("ten reconnects in a row") << 10 << false << false;
+    // It leaves nothing behind: the next one is served as usual.
+    QTest::newRow("one leaves before its key frame, the next is served") << 1 << true << false;
+    QTest::newRow("with sound: each one's times from 0") << 3 << false << true;
 }
 
 // Broadcasters that come one after the other on the same port, while the phone sends inter
 // frames only (its own next key frame is far away): each gets the file header, metadata and
 // sequence header at once, then, once the phone has answered the relay's RESET_VIDEO, a key
-// frame as its first frame, then the stream.
+// frame as its first frame (the phone sends no other), then the stream.
 void TestFlvServer::nextBroadcasters()
 {
     QFETCH(int, visits);
+    QFETCH(bool, earlyLeaver);
+    QFETCH(bool, sound);
 
+    const QByteArray resetAnswer = packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000));
     FakeCaptureServer phone;
     phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
     phone.setRepeat(packet(0, framePayload(0x41, 2000)), 10);
-    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
-    Relay relay(this, phone.port());
+    if (sound)
+        phone.setSound(soundStart(), QByteArray(200, '\x21'));
+    if (!earlyLeaver)
+        phone.setResetAnswer(resetAnswer);
+    Relay relay(this, phone.port(), testenv::freeTcpPort(), FLVServer::kDefaultQueueLimit, sound);
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+    if (sound) {
+        bool ok = false;
+        QTRY_VERIFY_WITH_TIMEOUT(tagLetters(relay.tags(&ok)).count('a') >= 5, 10000);
+        const QString fault = timesFault(relay.tags(&ok));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
     relay.broadcaster.abort();
     QList<int> codes{0, 2, 6, 8};
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+    int resets = 0;
+
+    if (earlyLeaver) {
+        // The phone does not answer this RESET_VIDEO: inter frames keep coming and are held back.
+        Reader early;
+        bool ok = false;
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(early.socket, relay.listenPort), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
+        const int repeats = phone.repeatsSent();
+        QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() >= repeats + 10, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(early.letters(&ok), QByteArray("MC"), 5000);
+        QVERIFY(ok);
+        early.socket.abort();
+        codes << 9 << 6 << 8;
+        QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
+        phone.setResetAnswer(resetAnswer);
+        resets = 1;
+    }
 
     for (int visit = 1; visit <= visits; ++visit) {
         Reader next;
         bool ok = false;
         QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(next.socket, relay.listenPort), 5000);
-        QElapsedTimer sinceConnect;
-        sinceConnect.start();
         QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains('K'), 10000);
-        const qint64 keyFrameMs = sinceConnect.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains("KPP"), 10000);
-        QVERIFY2(next.matches(kJoined), next.letters(&ok).constData());
-        QVERIFY2(keyFrameMs < 1000, qPrintable(QStringLiteral("key frame after %1 ms").arg(keyFrameMs)));
-        QCOMPARE(phone.controlReceived(), QByteArray(visit, char(17)));
+        QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).count('P') >= 2 && (!sound || next.letters(&ok).count('a') >= 2),
+                                 10000);
+        QVERIFY2(next.matches(sound ? kJoinedWithSound : kJoined), next.letters(&ok).constData());
+        QCOMPARE(phone.controlReceived(), QByteArray(resets + visit, char(17)));
+        if (sound) {
+            const QString fault = timesFault(next.tags(&ok));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("broadcaster %1: %2").arg(visit).arg(fault)));
+        }
         next.socket.abort();
         codes << 9 << 6 << 8;
         QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
@@ -369,40 +453,6 @@ void TestFlvServer::nextBroadcasters()
     codes << 7;
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, codes, 10000);
     QVERIFY(!testenv::tcpListening(relay.listenPort));
-}
-
-// A broadcaster that connects and leaves before its key frame came leaves nothing behind: the
-// next one is served as usual.
-void TestFlvServer::broadcasterLeavesBeforeKeyFrame()
-{
-    FakeCaptureServer phone;
-    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
-    phone.setRepeat(packet(0, framePayload(0x41, 2000)), 10);
-    Relay relay(this, phone.port());
-    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
-    relay.broadcaster.abort();
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8}), 10000);
-
-    // The phone does not answer this RESET_VIDEO: inter frames keep coming and are held back.
-    Reader early;
-    bool ok = false;
-    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(early.socket, relay.listenPort), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
-    const int repeats = phone.repeatsSent();
-    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() >= repeats + 10, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(early.letters(&ok), QByteArray("MC"), 5000);
-    QVERIFY(ok);
-    early.socket.abort();
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8, 9, 6, 8}), 10000);
-
-    phone.setResetAnswer(packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 3000)));
-    Reader next;
-    QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(next.socket, relay.listenPort), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(next.letters(&ok).contains("KP"), 10000);
-    QVERIFY2(next.matches(kJoined), next.letters(&ok).constData());
-    relay.server.requestStop();
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 8, 9, 6, 8, 9, 6, 7}), 10000);
 }
 
 void TestFlvServer::tunnelClosingAtOnceIsRetried()

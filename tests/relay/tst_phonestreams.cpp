@@ -5,6 +5,7 @@
 #include "relay/phonestreams.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -18,6 +19,33 @@ namespace {
 constexpr int kDeadlineMs = 20000;
 
 QString phone() { return QStringLiteral("TAVSIM000001"); }
+
+// Offsets of this test's own: codes 58001-58200 and tunnels 56001-56200, apart from the ones
+// the whole-program tests draw (57001-57201, 55001-55201) on the same machine.
+constexpr int kOwnOffsets = 1001;
+constexpr int kOwnOffsetsEnd = 1201;
+
+void useOwnPorts(PhoneStreams &streams)
+{
+    streams.setOffsetDraw([] { return QRandomGenerator::global()->bounded(kOwnOffsets, kOwnOffsetsEnd); });
+}
+
+bool portFree(int port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+// `count` offsets of the own range whose code and tunnel ports are free now.
+QList<int> freeOffsets(int count)
+{
+    QList<int> found;
+    for (int offset = kOwnOffsets; offset < kOwnOffsetsEnd && found.size() < count; ++offset) {
+        if (portFree(PhoneStreams::kListenPortBase + offset) && portFree(PhoneStreams::kDevicePortBase + offset))
+            found << offset;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -36,6 +64,11 @@ private slots:
     void stopByConnectionWithoutRecord();
     void startWaitsForTheStoppedRelay();
     void soundSettingGoesWithTheLaunch();
+    void exitOfAnEarlierServerIsNotTheStreams();
+    void streamsOverConnectionsNotListedWait();
+    void resumingSwitchedOffWhileThePhoneIsAway();
+    void phoneAwayWhenTheProgramCloses();
+    void otherPhonesCodesAreNotDrawn();
 
 private:
     // Stops the phone's stream and waits until its relay is gone and its refresh is reported.
@@ -67,6 +100,7 @@ void TestPhoneStreams::startServesTheCode()
 {
     FlvUtils relays;
     PhoneStreams streams(relays);
+    useOwnPorts(streams);
     QSignalSpy launch(&streams, &PhoneStreams::launch);
     streams.start(phone(), "emulator-5554");
     QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
@@ -94,6 +128,7 @@ void TestPhoneStreams::sameCodeAfterStopAndRestart()
     int port = 0;
     {
         PhoneStreams streams(relays);
+        useOwnPorts(streams);
         streams.start(phone(), "emulator-5554");
         port = streams.listenPort(phone());
         QVERIFY(port > PhoneStreams::kListenPortBase);
@@ -104,6 +139,7 @@ void TestPhoneStreams::sameCodeAfterStopAndRestart()
         stopAndSettle(streams, relays, "127.0.0.2:5555");
     }
     PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
     QCOMPARE(restarted.listenPort(phone()), port);
     QCOMPARE(restarted.state(phone()), int(StreamState::IDLE));
     restarted.start(phone(), "emulator-5554");
@@ -115,6 +151,7 @@ void TestPhoneStreams::newCodeWhenAnotherProgramHoldsIt()
 {
     FlvUtils relays;
     PhoneStreams streams(relays);
+    useOwnPorts(streams);
     streams.start(phone(), "emulator-5554");
     const int port = streams.listenPort(phone());
     stopAndSettle(streams, relays, "emulator-5554");
@@ -150,12 +187,14 @@ void TestPhoneStreams::streamingPhoneResumesAfterRestart()
         // The program closes while the phone streams.
         FlvUtils relays;
         PhoneStreams streams(relays);
+        useOwnPorts(streams);
         streams.setResumeAutomatically(resume);
         streams.start(phone(), "emulator-5554");
         port = streams.listenPort(phone());
     }
     FlvUtils relays;
     PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
     QCOMPARE(restarted.resumeAutomatically(), resume);
     QCOMPARE(restarted.state(phone()), int(resume ? StreamState::DISCONNECTED : StreamState::IDLE));
     QSignalSpy launch(&restarted, &PhoneStreams::launch);
@@ -172,6 +211,7 @@ void TestPhoneStreams::stopByConnectionWithoutRecord()
 {
     FlvUtils relays;
     PhoneStreams streams(relays);
+    useOwnPorts(streams);
     streams.start(phone(), "emulator-5554");
     QCOMPARE(relays.relayCount(), 1);
     // The registry no longer knows the connection: Stop by its serial still ends the relay.
@@ -186,6 +226,7 @@ void TestPhoneStreams::startWaitsForTheStoppedRelay()
 {
     FlvUtils relays;
     PhoneStreams streams(relays);
+    useOwnPorts(streams);
     streams.start(phone(), "emulator-5554");
     const int port = streams.listenPort(phone());
     QSignalSpy launch(&streams, &PhoneStreams::launch);
@@ -212,6 +253,7 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
     FlvUtils relays;
     {
         PhoneStreams streams(relays);
+        useOwnPorts(streams);
         QVERIFY(streams.phoneSound());
         QSignalSpy launch(&streams, &PhoneStreams::launch);
         // Before the name query has told the phone's version: the server's default source.
@@ -250,9 +292,188 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
         stopAndSettle(streams, relays, "emulator-5554");
     }
     PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
     QVERIFY(!restarted.phoneSound());
     restarted.setPhoneSound(true);
     QVERIFY(PhoneStreams(relays).phoneSound());
+}
+
+// Every start launches a server with a new scid; the adb process of an earlier one (or of
+// another connection's) that ends late is not this stream's server.
+void TestPhoneStreams::exitOfAnEarlierServerIsNotTheStreams()
+{
+    FlvUtils relays;
+    PhoneStreams streams(relays);
+    useOwnPorts(streams);
+    QSignalSpy launch(&streams, &PhoneStreams::launch);
+    streams.start(phone(), "emulator-5554");
+    const QString earlier = launch.at(0).at(3).toString();
+    QString scid = earlier;
+    // Scids are drawn: a repeat is rare, and another start draws again.
+    for (int tries = 0; tries < 5 && scid == earlier; ++tries) {
+        stopAndSettle(streams, relays, "emulator-5554");
+        streams.start(phone(), "emulator-5554");
+        scid = launch.last().at(3).toString();
+    }
+    QVERIFY(scid != earlier);
+
+    QSignalSpy teardown(&streams, &PhoneStreams::teardown);
+    QSignalSpy problem(&streams, &PhoneStreams::problem);
+    streams.serverExited("emulator-5554", earlier);
+    streams.serverExited("emulator-5556", scid);
+    QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
+    QCOMPARE(teardown.count(), 0);
+    QCOMPARE(relays.relayCount(), 1);
+
+    streams.serverExited("emulator-5554", scid);
+    QCOMPARE(streams.state(phone()), int(StreamState::DISCONNECTED));
+    QCOMPARE(teardown.count(), 1);
+    QCOMPARE(teardown.at(0).at(2).toString(), scid);
+    QCOMPARE(problem.count(), 0); // told only when the phone is still listed by the next polls
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
+    streams.stop(phone());
+    QCOMPARE(streams.state(phone()), int(StreamState::IDLE));
+}
+
+// A poll that no longer lists the connection a phone streams over: the stream waits for the
+// phone, and comes back on the same code over whichever connection lists it next.
+void TestPhoneStreams::streamsOverConnectionsNotListedWait()
+{
+    FlvUtils relays;
+    PhoneStreams streams(relays);
+    useOwnPorts(streams);
+    streams.start(phone(), "emulator-5554");
+    const int port = streams.listenPort(phone());
+    QSignalSpy teardown(&streams, &PhoneStreams::teardown);
+    QSignalSpy changed(&streams, &PhoneStreams::changed);
+    streams.connectionsListed({"127.0.0.2:5555", "emulator-5554"});
+    QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
+    QCOMPARE(teardown.count(), 0);
+    QCOMPARE(changed.count(), 0);
+
+    streams.connectionsListed({"127.0.0.2:5555"});
+    QCOMPARE(streams.state(phone()), int(StreamState::DISCONNECTED));
+    QCOMPARE(teardown.count(), 1);
+    QCOMPARE(teardown.at(0).at(0).toString(), QStringLiteral("emulator-5554"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(streams.code(phone()), QStringLiteral("tcp://:%1").arg(port));
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
+    // A later poll without it changes nothing more.
+    streams.connectionsListed({});
+    QCOMPARE(teardown.count(), 1);
+
+    QSignalSpy launch(&streams, &PhoneStreams::launch);
+    streams.listed(phone(), "127.0.0.2:5555");
+    QCOMPARE(launch.count(), 1);
+    QCOMPARE(launch.at(0).at(1).toString(), QStringLiteral("127.0.0.2:5555"));
+    QCOMPARE(streams.listenPort(phone()), port);
+    QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
+    stopAndSettle(streams, relays, "127.0.0.2:5555");
+}
+
+// Switched off while the phone is away, the waiting stream ends: not resumed when the phone
+// comes back, nor at the program's next start after the setting is on again.
+void TestPhoneStreams::resumingSwitchedOffWhileThePhoneIsAway()
+{
+    FlvUtils relays;
+    {
+        PhoneStreams streams(relays);
+        useOwnPorts(streams);
+        streams.start(phone(), "emulator-5554");
+        streams.connectionsListed({});
+        QCOMPARE(streams.state(phone()), int(StreamState::DISCONNECTED));
+        QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
+
+        QSignalSpy changed(&streams, &PhoneStreams::changed);
+        QSignalSpy launch(&streams, &PhoneStreams::launch);
+        streams.setResumeAutomatically(false);
+        QCOMPARE(streams.state(phone()), int(StreamState::IDLE));
+        QCOMPARE(streams.code(phone()), QString());
+        QVERIFY(changed.count() >= 1);
+        streams.listed(phone(), "emulator-5554");
+        QCOMPARE(launch.count(), 0);
+        streams.setResumeAutomatically(true);
+        streams.listed(phone(), "emulator-5554");
+        QCOMPARE(launch.count(), 0);
+    }
+    PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
+    QVERIFY(restarted.resumeAutomatically());
+    QCOMPARE(restarted.state(phone()), int(StreamState::IDLE));
+}
+
+// A phone unplugged while it streamed is still away when the program closes: at the next start
+// its stream waits for it, and resumes on the same code when it is listed.
+void TestPhoneStreams::phoneAwayWhenTheProgramCloses()
+{
+    int port = 0;
+    {
+        FlvUtils relays;
+        PhoneStreams streams(relays);
+        useOwnPorts(streams);
+        streams.start(phone(), "emulator-5554");
+        port = streams.listenPort(phone());
+        streams.connectionsListed({});
+        QCOMPARE(streams.state(phone()), int(StreamState::DISCONNECTED));
+    }
+    FlvUtils relays;
+    PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
+    QCOMPARE(restarted.state(phone()), int(StreamState::DISCONNECTED));
+    QSignalSpy launch(&restarted, &PhoneStreams::launch);
+    restarted.listed(phone(), "emulator-5556");
+    QCOMPARE(launch.count(), 1);
+    QCOMPARE(launch.at(0).at(1).toString(), QStringLiteral("emulator-5556"));
+    QCOMPARE(restarted.code(phone()), QStringLiteral("tcp://:%1").arg(port));
+    stopAndSettle(restarted, relays, "emulator-5556");
+}
+
+// A second phone never gets a port another phone streams on, nor the code another phone keeps
+// while it is stopped; each keeps its own.
+void TestPhoneStreams::otherPhonesCodesAreNotDrawn()
+{
+    const QList<int> offsets = freeOffsets(3);
+    QCOMPARE(offsets.size(), 3);
+    const QString second = QStringLiteral("TAVSIM000002");
+    const QString third = QStringLiteral("TAVSIM000003");
+    FlvUtils relays;
+    PhoneStreams streams(relays);
+    // Every phone draws the first phone's port first, then the next ones in turn.
+    QList<int> draws;
+    streams.setOffsetDraw([&draws, &offsets] { return draws.isEmpty() ? offsets.last() : draws.takeFirst(); });
+    const auto codeOf = [&offsets](int i) { return PhoneStreams::kListenPortBase + offsets.at(i); };
+    QSignalSpy launch(&streams, &PhoneStreams::launch);
+    QSignalSpy problem(&streams, &PhoneStreams::problem);
+
+    draws = {offsets.at(0)};
+    streams.start(phone(), "emulator-5554");
+    QCOMPARE(streams.listenPort(phone()), codeOf(0));
+    // Held by the first phone's stream.
+    draws = {offsets.at(0), offsets.at(1)};
+    streams.start(second, "emulator-5556");
+    QCOMPARE(streams.listenPort(second), codeOf(1));
+    QCOMPARE(launch.count(), 2);
+    QVERIFY(launch.at(0).at(2).toInt() != launch.at(1).at(2).toInt());
+    QCOMPARE(relays.relayCount(), 2);
+
+    // Both stopped, their ports are free, and still their codes.
+    QSignalSpy finished(&relays, &FlvUtils::flvServerFinished);
+    streams.stop(phone());
+    streams.stop("emulator-5556");
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kDeadlineMs);
+    streams.refreshDone("emulator-5554");
+    streams.refreshDone("emulator-5556");
+    draws = {offsets.at(0), offsets.at(1), offsets.at(2)};
+    streams.start(third, "emulator-5558");
+    QCOMPARE(streams.listenPort(third), codeOf(2));
+    streams.start(second, "emulator-5556");
+    QCOMPARE(streams.listenPort(second), codeOf(1));
+    QCOMPARE(problem.count(), 0);
+
+    streams.stop(third);
+    streams.stop(second);
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
 }
 
 QTEST_GUILESS_MAIN(TestPhoneStreams)

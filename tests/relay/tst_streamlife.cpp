@@ -32,12 +32,16 @@ QString stateName(int state)
     return QString::fromLatin1(QMetaEnum::fromType<StreamState::State>().valueToKey(state));
 }
 
-// Runs the events and returns every step asked for, in order. The relay starts and ends the
-// way PhoneStreams carries it out: a started relay is alive until "finished".
+// Runs the events and returns every step asked for, in order, with "note:<problem>" where the
+// note changed. The relay starts and ends the way PhoneStreams carries it out: a started relay
+// is alive until "finished". A step whose "changed" does not match what the row shows (state
+// and note) is listed too, so no table row can pass with it.
 QStringList run(Life &life, const QStringList &events, bool resume)
 {
     QStringList asked;
     for (const QString &event : events) {
+        const StreamState::State stateBefore = life.state;
+        const StreamState::Problem noteBefore = life.note;
         Steps steps;
         if (event == QLatin1String("start"))
             steps = streamlife::start(life);
@@ -72,6 +76,11 @@ QStringList run(Life &life, const QStringList &events, bool resume)
         }
         if (steps.problem != StreamState::NO_PROBLEM)
             asked << problemName(steps.problem);
+        if (life.note != noteBefore)
+            asked << QStringLiteral("note:") + problemName(life.note);
+        const bool rowChanged = life.state != stateBefore || life.note != noteBefore;
+        if (steps.changed != rowChanged)
+            asked << QStringLiteral("changed=%1 on %2").arg(steps.changed).arg(event);
     }
     return asked;
 }
@@ -86,8 +95,6 @@ private slots:
     void events_data();
     void events();
     void changedOnlyWhenTheRowChanges();
-    void soundNote_data();
-    void soundNote();
     void chooseListenPort_data();
     void chooseListenPort();
 };
@@ -106,6 +113,8 @@ void TestStreamLife::events_data()
     const QString ended = QStringLiteral("code:%1").arg(FLVServer::StreamEnded);
     const QString sendFailed = QStringLiteral("code:%1").arg(FLVServer::SendFailed);
     const QString connectFailed = QStringLiteral("code:%1").arg(FLVServer::DeviceConnectFailed);
+    const QString unavailable = QStringLiteral("code:%1").arg(FLVServer::AudioUnavailable);
+    const QString soundFailed = QStringLiteral("code:%1").arg(FLVServer::AudioFailed);
     const QString startCode = QStringLiteral("code:20");
     const QStringList start{"start"};
     const QStringList startStop{"start", "stop", "teardown"};
@@ -178,6 +187,55 @@ void TestStreamLife::events_data()
     QTest::newRow("gone while starting, back later")
         << QStringList{"start", "stop", "start", "gone", "finished", "listed"} << true << "WAITING"
         << startStop + start;
+    // A resumed stream counts as never played until its broadcaster comes back: a server that
+    // dies at once again ends it with its problem instead of restarting it for ever.
+    const QStringList serverDiesMidStream{"start", running, "exit", "finished", "refresh", "listed", "listed"};
+    QTest::newRow("resumed, then the server dies at once: told, not restarted")
+        << serverDiesMidStream + QStringList{"exit", "finished", "refresh", "listed", "listed", "listed"} << true
+        << "IDLE" << startStop + startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("resumed and played again, then the server dies: resumes again")
+        << serverDiesMidStream + QStringList{running, "exit", "finished", "refresh", "listed", "listed"} << true
+        << "WAITING" << startStop + startStop + start;
+    QTest::newRow("server ended on a phone still there, resuming switched off before it is told")
+        << QStringList{"start", running, "exit", "listed", "off", "listed"} << true << "IDLE" << startStop;
+    QTest::newRow("a late word of the stopped relay after the phone went")
+        << QStringList{"start", running, "gone", ended, left, "finished"} << true << "DISCONNECTED" << startStop;
+
+    // The phone's sound: a note under the running stream, or the end of the stream.
+    QTest::newRow("no sound from the phone: the picture goes on, noted")
+        << QStringList{"start", unavailable} << true << "WAITING" << start + QStringList{"note:SOUND_UNAVAILABLE"};
+    QTest::newRow("... noted once")
+        << QStringList{"start", unavailable, unavailable, running} << true << "STREAMING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE"};
+    QTest::newRow("... kept while idle, where the row shows no note, until the next start")
+        << QStringList{"start", unavailable, "stop", "finished", "refresh", "start"} << true << "WAITING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE", "stop", "teardown", "start", "note:NO_PROBLEM"};
+    QTest::newRow("a stopped relay's word is not noted")
+        << QStringList{"start", "stop", unavailable} << true << "IDLE" << startStop;
+    // The capture server's own line says why; it may reach us before or after the relay's word.
+    QTest::newRow("locked phone, the server's line first")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", unavailable} << true << "WAITING"
+        << start + QStringList{"note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("locked phone, the relay's word first")
+        << QStringList{"start", unavailable, "said:SOUND_UNAVAILABLE", "said:SOUND_NEEDS_UNLOCK"} << true << "WAITING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE", "note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("a named reason stays when an unnamed line follows")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "said:SOUND_UNAVAILABLE", unavailable, unavailable, running}
+        << true << "STREAMING" << start + QStringList{"note:SOUND_NEEDS_UNLOCK"};
+    QTest::newRow("too old, said by the server of a phone of unknown version")
+        << QStringList{"start", unavailable, "said:SOUND_NEEDS_ANDROID_11"} << true << "WAITING"
+        << start + QStringList{"note:SOUND_UNAVAILABLE", "note:SOUND_NEEDS_ANDROID_11"};
+    QTest::newRow("the server's line alone notes nothing")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK"} << true << "WAITING" << start;
+    QTest::newRow("a reason belongs to its own start")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "stop", "finished", "refresh", "start", unavailable}
+        << true << "WAITING" << startStop + start + QStringList{"note:SOUND_UNAVAILABLE"};
+    QTest::newRow("sound refused: the stream ends, told once")
+        << QStringList{"start", soundFailed, ended, "finished"} << true << "IDLE"
+        << QStringList{"start", "teardown", "SOUND_FAILED"};
+    QTest::newRow("... and does not resume with the phone")
+        << QStringList{"start", soundFailed, ended, "finished", "refresh", "listed", "listed"} << true << "IDLE"
+        << QStringList{"start", "teardown", "SOUND_FAILED"};
 }
 
 void TestStreamLife::events()
@@ -202,71 +260,6 @@ void TestStreamLife::changedOnlyWhenTheRowChanges()
     QVERIFY(!streamlife::listed(life, true).changed);
     QVERIFY(streamlife::stop(life).changed);
     QVERIFY(!streamlife::stop(life).changed);
-}
-
-void TestStreamLife::soundNote_data()
-{
-    QTest::addColumn<QStringList>("events");
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<QString>("note");
-    QTest::addColumn<QStringList>("asked");
-
-    const QString running = QStringLiteral("code:%1").arg(FLVServer::StreamRunning);
-    const QString unavailable = QStringLiteral("code:%1").arg(FLVServer::AudioUnavailable);
-    const QString failed = QStringLiteral("code:%1").arg(FLVServer::AudioFailed);
-    const QString ended = QStringLiteral("code:%1").arg(FLVServer::StreamEnded);
-    const QStringList start{"start"};
-    const QStringList startStop{"start", "stop", "teardown"};
-
-    QTest::newRow("no sound from the phone: the picture goes on, noted")
-        << QStringList{"start", unavailable} << "WAITING" << "SOUND_UNAVAILABLE" << start;
-    QTest::newRow("... and is played")
-        << QStringList{"start", unavailable, running} << "STREAMING" << "SOUND_UNAVAILABLE" << start;
-    QTest::newRow("... kept while idle, where the row shows no note")
-        << QStringList{"start", unavailable, "stop"} << "IDLE" << "SOUND_UNAVAILABLE" << startStop;
-    QTest::newRow("... and with the next start")
-        << QStringList{"start", unavailable, "stop", "finished", "refresh", "start"} << "WAITING" << "NO_PROBLEM"
-        << startStop + start;
-    QTest::newRow("a stopped relay's word is not noted")
-        << QStringList{"start", "stop", unavailable} << "IDLE" << "NO_PROBLEM" << startStop;
-    // The capture server's own line says why; it may reach us before or after the relay's word.
-    QTest::newRow("locked phone, the server's line first")
-        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", unavailable} << "WAITING" << "SOUND_NEEDS_UNLOCK" << start;
-    QTest::newRow("locked phone, the relay's word first")
-        << QStringList{"start", unavailable, "said:SOUND_UNAVAILABLE", "said:SOUND_NEEDS_UNLOCK"} << "WAITING"
-        << "SOUND_NEEDS_UNLOCK" << start;
-    QTest::newRow("a named reason stays when an unnamed line follows")
-        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "said:SOUND_UNAVAILABLE", unavailable, running}
-        << "STREAMING" << "SOUND_NEEDS_UNLOCK" << start;
-    QTest::newRow("too old, said by the server of a phone of unknown version")
-        << QStringList{"start", unavailable, "said:SOUND_NEEDS_ANDROID_11"} << "WAITING" << "SOUND_NEEDS_ANDROID_11"
-        << start;
-    QTest::newRow("the server's line alone notes nothing")
-        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK"} << "WAITING" << "NO_PROBLEM" << start;
-    QTest::newRow("a reason belongs to its own start")
-        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "stop", "finished", "refresh", "start", unavailable}
-        << "WAITING" << "SOUND_UNAVAILABLE" << startStop + start;
-    QTest::newRow("sound refused: the stream ends, told once")
-        << QStringList{"start", failed, ended, "finished"} << "IDLE" << "NO_PROBLEM"
-        << QStringList{"start", "teardown", "SOUND_FAILED"};
-    QTest::newRow("... and does not resume with the phone")
-        << QStringList{"start", failed, ended, "finished", "refresh", "listed", "listed"} << "IDLE" << "NO_PROBLEM"
-        << QStringList{"start", "teardown", "SOUND_FAILED"};
-}
-
-void TestStreamLife::soundNote()
-{
-    QFETCH(QStringList, events);
-    QFETCH(QString, state);
-    QFETCH(QString, note);
-    QFETCH(QStringList, asked);
-    Life life;
-    QCOMPARE(run(life, events, true), asked);
-    QCOMPARE(stateName(life.state), state);
-    QCOMPARE(problemName(life.note), note);
-    // The note changes what the row shows once.
-    if (note != QLatin1String("NO_PROBLEM") && streamlife::isOn(life.state))
-        QVERIFY(!streamlife::relayReport(life, FLVServer::AudioUnavailable, true).changed);
 }
 
 void TestStreamLife::chooseListenPort_data()

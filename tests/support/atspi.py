@@ -32,7 +32,8 @@ def _die_with_parent():
 
 
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
-    """Calls condition() until it gives a true value, and returns that value."""
+    """Calls condition() until it gives a true value, and returns that value. A failed check
+    (AssertionError) inside the condition fails at once; other errors are retried."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -40,6 +41,8 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
             value = condition()
             if value:
                 return value
+        except AssertionError:
+            raise
         except Exception as error:  # the tree changes under us while a window opens
             last_error = error
         if time.monotonic() >= deadline:

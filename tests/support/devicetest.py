@@ -53,22 +53,42 @@ def wifi_address():
 class Phone:
     """One tavimo-phonesim process: a simulated phone announced to our adb server."""
 
+    # Seconds for the simulator's first line; one that says nothing by then is ended.
+    START_TIMEOUT = 30
+
     def __init__(self, model, serial, extra=(), wifi=None):
         self.wifi = wifi or wifi_address()
         self.model = model
         self.process = subprocess.Popen(
             [PHONESIM, "--model", model, "--serial", serial, "--wifi-ip", self.wifi, "--screen", SCREEN, *extra],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        line = self.process.stdout.readline()
         self.notes = []
         self._reader = threading.Thread(target=self._read_notes, daemon=True)
         self._reader.start()
+
+        def first_line():
+            if self.notes:
+                return self.notes[0]
+            if not self._reader.is_alive():
+                return "(ended without a word)"
+            return None
+        try:
+            line = atspi.wait_until(first_line, self.START_TIMEOUT, "the phone simulator's first line")
+        except TimeoutError:
+            self._end()
+            raise
         found = re.search(r"as (emulator-\d+)", line)
         if not found:
-            self.process.kill()
+            self._end()
             raise RuntimeError(f"phone simulator did not start: {line!r}")
         self.serial = found.group(1)
         self.wifi_serial = f"{self.wifi}:5555"
+
+    def _end(self):
+        self.process.kill()
+        self.process.wait()
+        self._reader.join(10)
+        self.process.stdout.close()
 
     def _read_notes(self):
         for line in self.process.stdout:
@@ -132,12 +152,19 @@ class Broadcaster:
         atspi.wait_until(lambda: self.frames >= count, 30, f"{count} decoded frames (have {self.frames})")
 
     def finish(self, timeout=30):
-        """Waits for ffmpeg's end; its frame count and error text (its exit code in returncode)."""
-        self.returncode = self.process.wait(timeout=timeout)
-        for reader in self._readers:
-            reader.join(timeout)
-        self.process.stdout.close()
-        self.process.stderr.close()
+        """Waits for ffmpeg's end; its frame count and error text (its exit code in returncode).
+        One still running after `timeout` is ended, and subprocess.TimeoutExpired raised."""
+        try:
+            self.returncode = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise
+        finally:
+            for reader in self._readers:
+                reader.join(timeout)
+            self.process.stdout.close()
+            self.process.stderr.close()
         return self.frames, self.errors
 
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs one test command with a private HOME, XDG folders and runtime folder, removed afterwards,
-# in a process group of its own. Whatever the test started must have ended with it: anything
-# left (in its group, or carrying its mark in the environment, which also finds daemons that
-# left the group) fails the test and is ended here.
+# Runs one test command with a private HOME, XDG folders, runtime folder and temporary folder
+# (TMPDIR), removed afterwards, in a process group of its own. Whatever the test started must
+# have ended with it: anything left (in its group, or carrying its mark in the environment,
+# which also finds daemons that left the group) fails the test and is ended here. So does a
+# file or folder left in its temporary folder: what a test's programs make there is theirs to
+# remove, or it would pile up wherever they run.
 set -u
 root=$(mktemp -d "${TMPDIR:-/tmp}/tavimo-test.XXXXXX")
 # A program the test starts polls adb: it gets an adb server of its own, ended with the test.
@@ -14,13 +16,16 @@ export TAVIMO_TEST_MARK="$root"
 export HOME="$root/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$root/run"
+export TMPDIR="$root/tmp"
+# The adb server's log, which it would write into TMPDIR, lies beside the run instead.
+export ANDROID_ADB_LOG_PATH="$root/adb.log"
 # Never the machine's sound server: a test that wants sound starts its own and points this at it.
 export PULSE_SERVER="unix:$root/no-sound-server"
 # Nor the machine's session bus, nor one autolaunched for the display: libdbus would fork a
 # copy of the program to start dbus-launch, and a copy caught by the program's end outlives the
 # test. A test that wants a bus runs its own (dbus-run-session), which sets this for its children.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 group=
@@ -79,6 +84,11 @@ finish() {
   if command -v adb >/dev/null; then adb kill-server >/dev/null 2>&1; fi
   # Processes that are ending get a moment; what is still there then was left behind.
   if ! end_left_over && [ "$status" -eq 0 ]; then status=1; fi
+  if [ -n "$(ls -A "$root/tmp")" ]; then
+    echo "isolated.sh: the test left these in its temporary folder:" >&2
+    (cd "$root/tmp" && find . -mindepth 1 -maxdepth 3 | head -n 20 | sed 's/^/  /') >&2
+    if [ "$status" -eq 0 ]; then status=1; fi
+  fi
   rm -rf "$root"
   exit "$status"
 }

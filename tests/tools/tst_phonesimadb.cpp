@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+
 namespace {
 const QString kModel = QStringLiteral("Pixel \"Q\" 7");
 const QString kSrcJar = QStringLiteral("/data/local/tmp/tavimo_src.jar");
@@ -66,6 +68,8 @@ private slots:
     void disappearing();
     void severalPhones();
     void command();
+    void commandEndsCleanlyOnSignal_data();
+    void commandEndsCleanlyOnSignal();
 
 private:
     bool stageJar(const QString &serial);
@@ -491,6 +495,38 @@ void PhonesimAdbTest::command()
     QCOMPARE(sim.exitCode(), 0);
     for (const QString &serial : serials)
         QVERIFY(m_adb.waitForState(serial, QString()));
+}
+
+void PhonesimAdbTest::commandEndsCleanlyOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// Stopped the way tests and the demo stop it, the command removes its temporary folder.
+void PhonesimAdbTest::commandEndsCleanlyOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QProcess sim;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp.path());
+    sim.setProcessEnvironment(environment);
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"), {"--adb-port", "0"});
+    QVERIFY(sim.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("listens on"), 10000);
+    const QDir folder(temp.path());
+    const QStringList made = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(made.size(), 1);
+    QVERIFY2(made.first().startsWith("tavimo-phonesim"), qPrintable(made.first()));
+    ::kill(pid_t(sim.processId()), signalNumber);
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(PhonesimAdbTest)

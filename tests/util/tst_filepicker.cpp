@@ -35,12 +35,20 @@ class TestFilePicker : public QObject
 {
     Q_OBJECT
 private slots:
+    // One home for the run, emptied for each test: Qt keeps the configuration folder it first
+    // saw (the file dialog writes its state there), and a home of each test's own would be
+    // written again after it was removed.
+    void initTestCase()
+    {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home_.path() + "/.config").toUtf8());
+    }
     void init()
     {
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        qputenv("HOME", home_->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home_->path() + "/.config").toUtf8());
+        QDir home(home_.path());
+        QVERIFY(home.removeRecursively());
+        QVERIFY(home.mkpath("."));
     }
 
     void startFolder_data()
@@ -60,7 +68,7 @@ private slots:
         QFETCH(QString, userDirs);
         QFETCH(QString, made);
         QFETCH(QString, expected);
-        const QDir home(home_->path());
+        const QDir home(home_.path());
         if (!userDirs.isEmpty()) {
             QVERIFY(home.mkpath(".config"));
             QFile dirs(home.filePath(".config/user-dirs.dirs"));
@@ -81,7 +89,7 @@ private slots:
     void choosesOrCancels()
     {
         QFETCH(bool, accept);
-        const QDir home(home_->path());
+        const QDir home(home_.path());
         QVERIFY(home.mkpath("Downloads"));
         const QString file = home.filePath("Downloads/scrcpy-server-v3.0.2");
         QVERIFY(writeFile(file));
@@ -124,7 +132,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> home_;
+    QTemporaryDir home_;
 };
 
 QTEST_MAIN(TestFilePicker)

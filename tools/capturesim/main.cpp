@@ -106,5 +106,10 @@ int main(int argc, char *argv[])
     QObject::connect(&server, &CaptureServer::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
+    // Tells a test that the relay asked for a key frame (and when).
+    QObject::connect(&server, &CaptureServer::videoReset, &app, [] {
+        std::printf("video reset\n");
+        std::fflush(stdout);
+    });
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -108,7 +109,13 @@ int main(int argc, char *argv[])
     }
 
     // SIGUSR1: the user allows this computer on every phone's prompt.
-    UserSignal userSignal;
+    UserSignal userSignal(SIGUSR1);
+    // SIGTERM and SIGINT end the simulator the way its last phone leaving does, so that what
+    // it made (the clips' temporary folder) is removed.
+    UserSignal terminate(SIGTERM);
+    UserSignal interrupt(SIGINT);
+    QObject::connect(&terminate, &UserSignal::raised, &app, &QCoreApplication::quit);
+    QObject::connect(&interrupt, &UserSignal::raised, &app, &QCoreApplication::quit);
     int present = count;
     for (int i = 0; i < count; ++i) {
         PhoneConfig config = base;

@@ -7,36 +7,37 @@
 #include <unistd.h>
 
 namespace {
-int writeEnd = -1;
+// The pipe of each signal's instance; -1 where there is none.
+volatile sig_atomic_t writeEnds[NSIG];
 
-void onSignal(int)
+void onSignal(int number)
 {
     const char byte = 1;
     // Nothing to do when the pipe is full: a wake-up is already pending.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(writeEnds[number], &byte, 1);
 }
 } // namespace
 
-UserSignal::UserSignal(QObject *parent) : QObject(parent)
+UserSignal::UserSignal(int signalNumber, QObject *parent) : QObject(parent), m_signal(signalNumber)
 {
-    if (::pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (m_signal <= 0 || m_signal >= NSIG || ::pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    writeEnd = m_fds[1];
+    writeEnds[m_signal] = m_fds[1];
     m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &UserSignal::drain);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGUSR1, &action, nullptr);
+    ::sigaction(m_signal, &action, nullptr);
 }
 
 UserSignal::~UserSignal()
 {
     if (m_fds[0] < 0)
         return;
-    ::signal(SIGUSR1, SIG_DFL);
-    writeEnd = -1;
+    ::signal(m_signal, SIG_DFL);
+    writeEnds[m_signal] = -1;
     ::close(m_fds[0]);
     ::close(m_fds[1]);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// SIGUSR1 delivered as a Qt signal on the thread that made the object, so that a test or
-// a demo can act for the user on the phone ("Allow USB debugging") from outside.
-// One instance per process; the handler only writes to a pipe.
+// A Unix signal sent from outside (SIGUSR1 for the user allowing this computer on the phone,
+// SIGTERM and SIGINT for the end) delivered as a Qt signal on the thread that made the
+// object, so that a test or a demo can act for the user, or end the simulator cleanly.
+// One instance per signal number and process; the handler only writes to a pipe.
 #include <QObject>
 
 class QSocketNotifier;
@@ -10,7 +11,7 @@ class UserSignal : public QObject
 {
     Q_OBJECT
 public:
-    explicit UserSignal(QObject *parent = nullptr);
+    explicit UserSignal(int signalNumber, QObject *parent = nullptr);
     ~UserSignal() override;
 
 signals:
@@ -19,6 +20,7 @@ signals:
 private:
     void drain();
 
+    int m_signal;
     int m_fds[2] = {-1, -1};
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -185,7 +185,12 @@ Item {
             testSupport.setUpdateUrl(testSupport.url("/update.json"));
             flow.checkUpdateStart();
             tryVerify(function() { return testSupport.logContains("Not find new version") }, 10000);
-            verify(!dialog.visible);
+            // Still hidden once a dialog found at start-up would have been shown.
+            var until = Date.now() + flow.showDelay + 1000;
+            while (Date.now() < until) {
+                verify(!dialog.visible, "nothing found, nothing shown");
+                wait(50);
+            }
 
             testSupport.route("/update.json", description("9.0.0", "https://example.org/get"));
             flow.checkUpdateStart();
