@@ -126,6 +126,12 @@ def rebuild(header, bits):
     return bytes([header]) + escape(int(bits, 2).to_bytes(len(bits) // 8, "big"))
 
 
+def without_timing(sps):
+    """The SPS NAL unit `sps` (x264's) with its VUI timing fields taken out."""
+    bits, _, timing, timing_end, _ = vui_spans(unescape(sps[1:]))
+    return rebuild(sps[0], bits[:timing] + "0" + bits[timing_end:])
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp()
     for name, (source, options) in CLIPS.items():
@@ -137,7 +143,7 @@ def main():
         start = data.index(b"\x00\x00\x00\x01\x67") + 4
         sps = data[start:data.index(b"\x00\x00\x00\x01", start)]
         bits, vui, timing, timing_end, values = vui_spans(unescape(sps[1:]))
-        untimed = rebuild(sps[0], bits[:timing] + "0" + bits[timing_end:])
+        untimed = without_timing(sps)
         no_vui = rebuild(sps[0], bits[:vui] + "0")
         fields = f"{values[0]:032b}{values[1]:032b}{values[2]}"
         no_vui_timed = rebuild(sps[0], bits[:vui] + "1" + "0000" + "1" + fields + "0000")
