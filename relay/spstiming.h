@@ -22,7 +22,7 @@ constexpr int kMaxGrowth = 16;
 // Writes into `out` the SPS NAL unit `nal` (header byte first, emulation prevention as on the
 // wire) with `timing` added, and returns its length. Returns 0, writing nothing, when the SPS
 // already carries timing, cannot be read to its VUI timing flag, or the result would not fit
-// `capacity`: the caller then keeps the SPS as it is.
+// `capacity` or grow by more than kMaxGrowth: the caller then keeps the SPS as it is.
 int addTiming(const std::uint8_t *nal, int length, const Timing &timing, std::uint8_t *out, int capacity);
 
 } // namespace spstiming

@@ -115,6 +115,8 @@ void TestSpsTiming::leftAlone_data()
     QTest::newRow("a PPS") << hex("68ee3c80") << 256;
     QTest::newRow("all zeros after the header") << hex("6764000000000000") << 256;
     QTest::newRow("no room") << untimed << untimed.size() + 2;
+    // Zero bytes a valid NAL unit would have escaped: written back escaped, it grows too much.
+    QTest::newRow("unescaped zero run") << hex("674d405d1eda0280e5bfc0") + QByteArray(21, '\0') + hex("4078b175") << 256;
 }
 
 void TestSpsTiming::leftAlone()
