@@ -82,8 +82,14 @@ void SpsReader::skipScalingList(int size)
     std::int32_t last = 8;
     std::int32_t next = 8;
     for (int j = 0; j < size && !failed_; ++j) {
-        if (next != 0)
-            next = (last + se() + 256) % 256;
+        if (next != 0) {
+            const std::int32_t delta = se();
+            if (delta < -128 || delta > 127) {
+                failed_ = true; // delta_scale is a signed byte
+                return;
+            }
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }
