@@ -109,9 +109,14 @@ def programs():
 
 
 def run_once(relay, viewer, code_seen):
+    """The time to the first picture; None when none came (the run then counts as missed)."""
     after = len(relay.codes)
     viewer.connect(relay.code)
-    shown = viewer.first_picture()
+    try:
+        shown = viewer.first_picture()
+    except (TimeoutError, RuntimeError) as error:
+        print(f"  no picture: {error}", file=sys.stderr, flush=True)
+        return None
     connected = relay.wait_code(code_seen, after)
     return shown - connected
 
@@ -127,7 +132,8 @@ def measure(build, folder, relay_program, viewer_kind, fps, sound, runs, report)
             times["first"].append(run_once(relay, viewer, 0))
             after = len(relay.codes)
             viewer.leave()
-            relay.wait_code(8, after)
+            if times["first"][-1] is not None:
+                relay.wait_code(8, after)
             # The last phone and relay stay for the reconnects.
             if run + 1 < runs:
                 relay.close()
@@ -136,6 +142,8 @@ def measure(build, folder, relay_program, viewer_kind, fps, sound, runs, report)
             times["reconnect"].append(run_once(relay, viewer, 9))
             after = len(relay.codes)
             viewer.leave()
+            if times["reconnect"][-1] is None:
+                break  # this relay is in no state to measure more
             relay.wait_code(8, after)
     finally:
         if relay:
@@ -169,11 +177,16 @@ def main():
                     for label, program in relays.items():
                         def report(kind, values):
                             goal = GOAL_S.get(which, DEFAULT_GOAL_S)
-                            median = statistics.median(values)
-                            met = median <= goal and max(values) <= 2 * goal
+                            shown = [v for v in values if v is not None]
+                            lost = f", {len(values) - len(shown)} without a picture" if len(shown) < len(values) else ""
+                            if not shown:
+                                print(f"| {which} | {fps} | {sound} | {kind} | {label} | — | — | — | missed{lost} |")
+                                return
+                            median = statistics.median(shown)
+                            met = not lost and median <= goal and max(shown) <= 2 * goal
                             print(f"| {which} | {fps} | {sound} | {kind} | {label} | {1000 * median:.0f} ms "
-                                  f"| {1000 * min(values):.0f} | {1000 * max(values):.0f} "
-                                  f"| {'met' if met else 'missed'} |", flush=True)
+                                  f"| {1000 * min(shown):.0f} | {1000 * max(shown):.0f} "
+                                  f"| {'met' if met else 'missed'}{lost} |", flush=True)
                         measure(build, folder, program, which, fps, sound == "yes", args.runs, report)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
