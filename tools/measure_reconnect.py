@@ -297,8 +297,10 @@ class Obs:
         with open(os.path.join(base, "basic", "scenes", "Measure.json"), "w") as f:
             json.dump(collection, f)
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, LIBGL_ALWAYS_SOFTWARE="1")
+        # --multi: another OBS on the machine (another user's measurement) would otherwise stop
+        # this one at its "already running" question.
         self.process = subprocess.Popen(["obs", "--disable-updater", "--disable-shutdown-check",
-                                         "--disable-missing-files-check"], env=env, cwd=folder,
+                                         "--disable-missing-files-check", "--multi"], env=env, cwd=folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.ws = wait_until(self._connect, 120, "obs-websocket")
         self.item = self.ws.request("GetSceneItemId", {"sceneName": self.SCENE, "sourceName": self.INPUT})["sceneItemId"]
