@@ -74,8 +74,9 @@ class ObsSource:
     to leave; its port stays the same for every relay."""
 
     def __init__(self, folder, port, options, settings):
-        self.obs = Obs(f"tcp://:{port}", folder, options, settings=settings)
-        self.obs.show(False)
+        # Hidden from the start: an item shown before any relay listens fails its first open,
+        # and hidden during the reconnect that follows, OBS 29 sometimes never opens it again.
+        self.obs = Obs(f"tcp://:{port}", folder, options, settings=settings, visible=False)
 
     def connect(self, code):
         self.before = self.obs.picture()

@@ -258,9 +258,9 @@ class Obs:
     SCENE = "Tavimo"
     INPUT = "Phone"
 
-    def __init__(self, code, folder, ffmpeg_options, profile="", settings=None):
+    def __init__(self, code, folder, ffmpeg_options, profile="", settings=None, visible=True):
         """`profile`: more lines for the profile's basic.ini (an output's settings); `settings`:
-        more settings of the media source."""
+        more settings of the media source; `visible`: whether its scene item is shown at start."""
         self.config = os.path.join(folder, "config")
         shutil.rmtree(self.config, ignore_errors=True)
         base = os.path.join(self.config, "obs-studio")
@@ -278,7 +278,7 @@ class Obs:
             f.write("[General]\nName=Measure\n\n[Video]\nBaseCX=720\nBaseCY=1280\nOutputCX=720\nOutputCY=1280\n"
                     "FPSType=1\nFPSInt=30\n" + profile)
         scene_uuid, input_uuid = str(uuid.uuid4()), str(uuid.uuid4())
-        item = {"name": self.INPUT, "source_uuid": input_uuid, "visible": True, "locked": False, "id": 1,
+        item = {"name": self.INPUT, "source_uuid": input_uuid, "visible": visible, "locked": False, "id": 1,
                 "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0, "align": 5,
                 "bounds_type": 0, "bounds": {"x": 0.0, "y": 0.0}, "bounds_align": 0}
         collection = {
