@@ -23,6 +23,8 @@ Rectangle {
     property string audioNote
     // The notice says the capture server file is missing: offer to choose it.
     property bool offerChooseFile: false
+    // The notice says the sound app is missing: offer to download it.
+    property bool offerSoundApp: false
     property bool hasWifiDevice: false
     // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
     property string obsCode
@@ -65,8 +67,17 @@ Rectangle {
         }
         return ""
     }
-    readonly property string streamNoteText: streamNote === StreamState.SOUND_UNAVAILABLE
-                                             ? qsTr("This phone cannot send its sound (Android 11 or later needed)") : ""
+    readonly property string streamNoteText: {
+        switch (streamNote) {
+        case StreamState.SOUND_NEEDS_ANDROID_11:
+            return qsTr("This phone cannot send its sound (Android 11 or later needed)")
+        case StreamState.SOUND_NEEDS_UNLOCK:
+            return qsTr("Unlock the phone, then Stop and Start to add its sound")
+        case StreamState.SOUND_UNAVAILABLE:
+            return qsTr("The phone did not send its sound; the log has the capture server's reason")
+        }
+        return ""
+    }
 
     // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
     // long notice takes two lines and opens in full when pressed.
@@ -203,6 +214,22 @@ Rectangle {
             buttonText: qsTr("Choose file…")
             Accessible.description: row.deviceName
             onClicked: row.chooseFileClicked()
+        }
+
+        FetchPanel {
+            visible: row.offerChooseFile
+            width: parent.width
+            fetch: downloads.server
+            what: qsTr("The capture server")
+            description: row.deviceName
+        }
+
+        FetchPanel {
+            visible: row.offerSoundApp
+            width: parent.width
+            fetch: downloads.soundApp
+            what: qsTr("The sound app")
+            description: row.deviceName
         }
     }
 
