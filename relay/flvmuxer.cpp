@@ -12,7 +12,7 @@ void FlvMuxer::buildStart()
     p += flv::writeUint32BE(p, 0);
     // The broadcaster sizes its source from the stream itself; these are fixed hints.
     std::uint8_t *tag = p;
-    const int bodyLength = flv::writeMetaData(tag + flv::kTagHeaderSize, 1080, 1920, 12000000, 1,
+    const int bodyLength = flv::writeMetaData(tag + flv::kTagHeaderSize, 1080, 1920, 12000000, kMetaFrameRate,
                                               audio_ ? &audioFormat_ : nullptr);
     const int tagLength = flv::writeScriptTag(tag, tag + flv::kTagHeaderSize, bodyLength, 0);
     flv::writeUint32BE(tag + tagLength, std::uint32_t(tagLength));

@@ -75,6 +75,13 @@ public:
     // Whether fileHeader() has given the file header: only then may anything else follow.
     bool headerSent() const { return headerSent_; }
 
+    // The frame rate the metadata gives. Nothing plays by it (tags carry their own times, the
+    // SPS the nominal rate), but an FFmpeg-based reader (OBS's media source, ffmpeg, ffplay)
+    // counts the frames it probes at this rate against its analysis budget (90 s for FLV) and
+    // stops when it is spent. H.264 in FLV otherwise keeps it probing for 90 frames (40 with
+    // times on the tags): 3 s at 30 fps. At 100 s a frame it stops after the first two frames.
+    static constexpr double kMetaFrameRate = 0.01;
+
     // Room for the largest video tag.
     static constexpr std::size_t kOutputBufferSize = flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
 

@@ -1,5 +1,7 @@
 #include "relay/flvwriter.h"
 
+#include "relay/spstiming.h"
+
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -236,13 +238,17 @@ int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, st
     // The record copies the profile and level from SPS bytes 1 to 3.
     if (spsLength < 4 || spsLength > kMaxParameterSetSize || ppsLength < 1 || ppsLength > kMaxParameterSetSize)
         return -1;
-    std::memcpy(store.sps, packet + first + 4, std::size_t(spsLength));
-    store.spsLength = spsLength;
+    const std::uint8_t *sps = packet + first + 4;
+    // A reader that stops probing after the first frames takes the frame rate from here.
+    const int timed = spstiming::addTiming(sps, spsLength, spstiming::Timing(), store.sps, kMaxParameterSetSize);
+    if (timed == 0)
+        std::memcpy(store.sps, sps, std::size_t(spsLength));
+    store.spsLength = timed > 0 ? timed : spsLength;
     std::memcpy(store.pps, packet + second + 4, std::size_t(ppsLength));
     store.ppsLength = ppsLength;
     store.prepend = true;
 
-    writeTagHeader(buf, VideoTag, std::uint32_t(16 + spsLength + ppsLength), timestamp);
+    writeTagHeader(buf, VideoTag, std::uint32_t(16 + store.spsLength + ppsLength), timestamp);
     std::uint8_t *p = buf + kTagHeaderSize;
     *p++ = 0x17; // key frame, AVC
     *p++ = 0x00; // sequence header
@@ -253,9 +259,9 @@ int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, st
     *p++ = store.sps[3];
     *p++ = 0xFF; // 4-byte NAL lengths
     *p++ = 0xE1; // one SPS
-    p = put16(p, std::uint32_t(spsLength));
-    std::memcpy(p, store.sps, std::size_t(spsLength));
-    p += spsLength;
+    p = put16(p, std::uint32_t(store.spsLength));
+    std::memcpy(p, store.sps, std::size_t(store.spsLength));
+    p += store.spsLength;
     *p++ = 0x01; // one PPS
     p = put16(p, std::uint32_t(ppsLength));
     std::memcpy(p, store.pps, std::size_t(ppsLength));

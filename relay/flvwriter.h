@@ -52,7 +52,8 @@ int writeMetaData(std::uint8_t *body, double width, double height, double videod
 int writeScriptTag(std::uint8_t *buf, const std::uint8_t *body, int bodyLength, std::uint32_t timestamp);
 
 // The AVC sequence header from a configuration packet (start code, SPS, start code, PPS, with
-// 4-byte start codes). Stores the parameter sets and sets `prepend`. Gives -1 and leaves the
+// 4-byte start codes). Stores the parameter sets and sets `prepend`; an SPS without timing
+// information gets it (spstiming), in the header and in front of key frames alike. Gives -1 and leaves the
 // store alone when the packet does not hold an SPS of at least 4 bytes and a non-empty PPS,
 // each within kMaxParameterSetSize.
 int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, std::uint32_t timestamp,

@@ -73,30 +73,36 @@ def wait_until(condition, timeout, what):
     raise TimeoutError(f"waited {timeout} s for {what}")
 
 
+def make_once(path, command):
+    """Runs the ffmpeg `command` that writes `path`, unless an earlier call has."""
+    if not os.path.exists(path):
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + command + [path], check=True)
+    return path
+
+
 class Relay:
     """tavimo-capturesim with a clip of sparse key frames, and tavimo-relay in front of it;
-    the relay's codes are kept with the time each arrived."""
+    the relay's codes are kept with the time each arrived. `relay`: another tavimo-relay
+    program to run; `port`: its listen port (default: a free one)."""
 
-    def __init__(self, build, folder, sound=False):
-        clip = os.path.join(folder, "sparse.h264")
-        # 30 fps, one key frame per 300 frames: 10 s, as a phone's encoder by default.
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc2=size=720x1280:rate=30", "-frames:v", "300", "-c:v", "libx264",
-                        "-preset", "veryfast", "-bf", "0", "-g", "300", "-x264-params", "scenecut=0",
-                        "-bsf:v", "h264_mp4toannexb", "-f", "h264", clip], check=True)
-        phone = ["--clip", clip, "--fps", "30", "--loop", "100000"]
+    def __init__(self, build, folder, sound=False, fps=30, relay=None, port=None):
+        # One key frame per 10 s, as a phone's encoder by default.
+        clip = make_once(os.path.join(folder, f"sparse{fps}.h264"),
+                         ["-f", "lavfi", "-i", f"testsrc2=size=720x1280:rate={fps}", "-frames:v", str(10 * fps),
+                          "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", str(10 * fps), "-x264-params",
+                          "scenecut=0", "-bsf:v", "h264_mp4toannexb", "-f", "h264"])
+        phone = ["--clip", clip, "--fps", str(fps), "--loop", "100000"]
         if sound:
-            tone = os.path.join(folder, "tone.aac")
-            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "sine=frequency=1000:sample_rate=48000:duration=10", "-ac", "2", "-c:a", "aac",
-                            "-f", "adts", tone], check=True)
+            tone = make_once(os.path.join(folder, "tone.aac"),
+                             ["-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=10", "-ac", "2",
+                              "-c:a", "aac", "-f", "adts"])
             phone += ["--audio", tone]
         self.sim = subprocess.Popen([os.path.join(build, "tools", "capturesim", "tavimo-capturesim")] + phone,
                                     stdout=subprocess.PIPE, text=True)
         device_port = int(self.sim.stdout.readline())
-        self.port = free_port()
+        self.port = port or free_port()
         self.code = f"tcp://:{self.port}"
-        self.relay = subprocess.Popen([os.path.join(build, "tools", "relay", "tavimo-relay")]
+        self.relay = subprocess.Popen([relay or os.path.join(build, "tools", "relay", "tavimo-relay")]
                                       + (["--audio"] if sound else []) + ["measure", str(self.port), str(device_port)],
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.codes = []
@@ -252,8 +258,9 @@ class Obs:
     SCENE = "Tavimo"
     INPUT = "Phone"
 
-    def __init__(self, code, folder, ffmpeg_options, profile=""):
-        """`profile`: more lines for the profile's basic.ini (an output's settings)."""
+    def __init__(self, code, folder, ffmpeg_options, profile="", settings=None, visible=True):
+        """`profile`: more lines for the profile's basic.ini (an output's settings); `settings`:
+        more settings of the media source; `visible`: whether its scene item is shown at start."""
         self.config = os.path.join(folder, "config")
         shutil.rmtree(self.config, ignore_errors=True)
         base = os.path.join(self.config, "obs-studio")
@@ -271,7 +278,7 @@ class Obs:
             f.write("[General]\nName=Measure\n\n[Video]\nBaseCX=720\nBaseCY=1280\nOutputCX=720\nOutputCY=1280\n"
                     "FPSType=1\nFPSInt=30\n" + profile)
         scene_uuid, input_uuid = str(uuid.uuid4()), str(uuid.uuid4())
-        item = {"name": self.INPUT, "source_uuid": input_uuid, "visible": True, "locked": False, "id": 1,
+        item = {"name": self.INPUT, "source_uuid": input_uuid, "visible": visible, "locked": False, "id": 1,
                 "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0, "align": 5,
                 "bounds_type": 0, "bounds": {"x": 0.0, "y": 0.0}, "bounds_align": 0}
         collection = {
@@ -284,14 +291,16 @@ class Obs:
                 {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": self.INPUT, "uuid": input_uuid,
                  "settings": {"is_local_file": False, "input": code, "input_format": "",
                               "reconnect_delay_sec": 1, "restart_on_activate": True,
-                              "close_when_inactive": True, "ffmpeg_options": ffmpeg_options}},
+                              "close_when_inactive": True, "ffmpeg_options": ffmpeg_options, **(settings or {})}},
             ],
         }
         with open(os.path.join(base, "basic", "scenes", "Measure.json"), "w") as f:
             json.dump(collection, f)
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, LIBGL_ALWAYS_SOFTWARE="1")
+        # --multi: another OBS on the machine (another user's measurement) would otherwise stop
+        # this one at its "already running" question.
         self.process = subprocess.Popen(["obs", "--disable-updater", "--disable-shutdown-check",
-                                         "--disable-missing-files-check"], env=env, cwd=folder,
+                                         "--disable-missing-files-check", "--multi"], env=env, cwd=folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.ws = wait_until(self._connect, 120, "obs-websocket")
         self.item = self.ws.request("GetSceneItemId", {"sceneName": self.SCENE, "sourceName": self.INPUT})["sceneItemId"]

@@ -3,7 +3,8 @@
 # single: one slice per frame; slices: four slices per frame; rotate: 1280x720, then 720x1280
 # (a second SPS/PPS with the new size, as when a phone turns); busy: noise at 16 Mbit/s, a
 # phone's bit rate for a busy screen, key frames only every 60 frames; sparse: 300 frames with
-# one key frame, played at 30 fps a phone whose key frames come every 10 s.
+# one key frame, played at 30 fps a phone whose key frames come every 10 s; untimed: single with
+# no timing in its SPS's VUI, as an Android phone's encoder sends it.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -23,6 +24,8 @@ if [[ ! -s $out/rotate.h264 ]]; then
 fi
 [[ -s $out/busy.h264 ]] || { encode 640x360 120 scenecut=0 "$out/busy.tmp" -vf noise=alls=30:allf=t \
   -b:v 16M -maxrate 16M -bufsize 4M; mv "$out/busy.tmp" "$out/busy.h264"; }
+[[ -s $out/untimed.h264 ]] || { python3 "$(dirname "$0")/untime.py" "$out/single.h264" "$out/untimed.tmp"
+  mv "$out/untimed.tmp" "$out/untimed.h264"; }
 [[ -s $out/sparse.h264 ]] || { encode 640x360 300 scenecut=0 "$out/sparse.tmp" -g 300; mv "$out/sparse.tmp" "$out/sparse.h264"; }
 # tone.aac: a 1000 Hz sine, 48000 Hz stereo AAC-LC in ADTS, 4 s. sync.h264 and sync.aac, 8 s
 # each: a white frame every second (60 fps) and a 50 ms 1000 Hz beep every second. The encoder

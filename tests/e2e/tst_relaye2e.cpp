@@ -161,7 +161,7 @@ private slots:
     {
         for (const QString &path : {tool("/tools/capturesim/tavimo-capturesim"), tool("/tools/relay/tavimo-relay")})
             QVERIFY2(QFile::exists(path), qPrintable(path + " is not built"));
-        for (const QString clip : {"single", "slices", "rotate", "busy", "sparse"}) {
+        for (const QString clip : {"single", "slices", "rotate", "busy", "sparse", "untimed"}) {
             const int frames = clip == QLatin1String("sparse") ? 300 : 120;
             QCOMPARE(source(clip).hashes.size(), frames);
             QCOMPARE(source(clip).sizes.size(), frames);
@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("one slice per frame") << "single" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
         QTest::newRow("four slices per frame") << "slices" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
         QTest::newRow("rotation to portrait") << "rotate" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
+        // The relay adds timing information to the SPS; the pictures stay the phone's.
+        QTest::newRow("SPS without timing") << "untimed" << fast << Broadcaster::Decode << 0 << phoneClosed << true;
         QTest::newRow("headers split across writes") << "slices" << QStringList{"--fault", "split-header"}
                                                      << Broadcaster::Decode << 0 << phoneClosed << true;
         QTest::newRow("stop with SIGINT") << "single" << paced << Broadcaster::Decode << SIGINT << stopped << false;
@@ -404,6 +406,73 @@ private slots:
     // The relay started with sound, against the simulator with sound: the codec id's three
     // outcomes, and what the broadcaster gets (by ffmpeg): picture and sound without errors,
     // the clip's AAC, tone and timing, flashes and beeps together.
+    // What an FFmpeg-based broadcaster on its default settings (OBS's media source, ffmpeg,
+    // ffplay) learns from the stream before its first picture: ffprobe opens the code as they
+    // do and must end its probe after the first frames (not the 40 to 90 frames, 1.3 to 3 s, it
+    // reads without a usable frame rate), knowing the codec, the size and the SPS's frame rate.
+    void probeEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("video"); // what ffprobe says of the picture
+
+        // x264's SPS says 60 fps; the untimed one gets the relay's nominal 60 fps.
+        QTest::newRow("SPS with timing") << "single" << false << "h264,1280,720,60/1";
+        QTest::newRow("SPS without timing") << "untimed" << false << "h264,1280,720,60/1";
+        QTest::newRow("with sound") << "single" << true << "h264,1280,720,60/1";
+    }
+    void probeEndsAtOnce()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, sound);
+        QFETCH(QString, video);
+
+        QProcess sim, relay, ffprobe;
+        const auto cleanup = qScopeGuard([&] {
+            stopProcess(ffprobe);
+            stopProcess(relay);
+            stopProcess(sim);
+        });
+        const QString clips = testenv::buildDir() + "/clips/";
+        QStringList simArguments{"--clip", clipPath(clip), "--loop", "1000"};
+        if (sound)
+            simArguments << "--audio" << clips + "tone.aac";
+        sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments);
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        const quint16 listenPort = testenv::freeTcpPort();
+        QStringList relayArguments{"e2e-phone", QString::number(listenPort), QString::number(devicePort)};
+        if (sound)
+            relayArguments.prepend("--audio");
+        relay.start(tool("/tools/relay/tavimo-relay"), relayArguments);
+        QVERIFY(relay.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+
+        ffprobe.start(QStringLiteral("ffprobe"),
+                      {"-hide_banner", "-loglevel", "debug", "-show_entries",
+                       "stream=codec_name,width,height,r_frame_rate,sample_rate,channels", "-of", "csv=p=0",
+                       QStringLiteral("tcp://:%1").arg(listenPort)});
+        QVERIFY(ffprobe.waitForFinished(60000));
+        QCOMPARE(ffprobe.exitCode(), 0);
+        const QString err = QString::fromUtf8(ffprobe.readAllStandardError());
+        static const QRegularExpression probed(QStringLiteral(R"re(After avformat_find_stream_info\(\).* frames:(\d+))re"));
+        const QRegularExpressionMatch match = probed.match(err);
+        QVERIFY2(match.hasMatch(), qPrintable(err.right(2000)));
+        // Packets probed, sound included: the sound of the first two frames' time comes with them.
+        const int frames = match.captured(1).toInt();
+        QVERIFY2(frames <= (sound ? 8 : 3), qPrintable(match.captured(0)));
+        QStringList streams = QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        for (QString &stream : streams)
+            stream = stream.trimmed();
+        QVERIFY(!streams.isEmpty());
+        QCOMPARE(streams.first(), video);
+        if (sound)
+            QCOMPARE(streams.value(1), QStringLiteral("aac,48000,2,0/0"));
+        else
+            QCOMPARE(streams.size(), 1);
+    }
+
     void sound_data()
     {
         QTest::addColumn<QStringList>("simArguments");

@@ -57,22 +57,24 @@ void TestFlvWriter::fixedTags()
     std::uint8_t buf[256];
     QCOMPARE(bytes(buf, flv::writeFlvHeader(buf)), hex("464c560101 00000009"));
 
-    const QByteArray metaBody = hex("02000a") + "onMetaData" + hex("0800000004") + hex("0005") + "width"
-                                + hex("00 4090e00000000000") + hex("0006") + "height" + hex("00 409e000000000000")
-                                + hex("000d") + "videodatarate" + hex("00 4166e36000000000") + hex("0009")
-                                + "framerate" + hex("00 3ff0000000000000") + hex("000009");
-    QCOMPARE(metaBody.size(), 98);
-    QCOMPARE(bytes(buf, flv::writeMetaData(buf, 1080, 1920, 12000000, 1)), metaBody);
+    const auto metaBody = [](const char *framerate) {
+        return hex("02000a") + "onMetaData" + hex("0800000004") + hex("0005") + "width" + hex("00 4090e00000000000")
+               + hex("0006") + "height" + hex("00 409e000000000000") + hex("000d") + "videodatarate"
+               + hex("00 4166e36000000000") + hex("0009") + "framerate" + hex("00") + hex(framerate) + hex("000009");
+    };
+    QCOMPARE(metaBody("3ff0000000000000").size(), 98);
+    QCOMPARE(bytes(buf, flv::writeMetaData(buf, 1080, 1920, 12000000, 1)), metaBody("3ff0000000000000"));
 
     const QByteArray body("abc");
     QCOMPARE(bytes(buf, flv::writeScriptTag(buf, u8(body), 3, 0x12345678)), hex("12 000003 345678 12 000000") + body);
     QCOMPARE(bytes(buf, flv::writeEndTag(buf, 1)), hex("09 000005 000001 00 000000 2702000000"));
 
-    // What a relay sends: header with PreviousTagSize 0, 113 bytes of metadata, 20 of end tag.
+    // What a relay sends: header with PreviousTagSize 0, 113 bytes of metadata (a frame rate of
+    // 0.01, which ends an FFmpeg reader's probe after two frames), 20 of end tag.
     FlvMuxer muxer;
     QCOMPARE(bytes(muxer.fileHeader()), hex("464c5601010000000900000000"));
     QCOMPARE(muxer.fileHeader().length, -1);
-    QCOMPARE(bytes(muxer.metaData()), hex("12 000062 000000 00 000000") + metaBody + hex("0000006d"));
+    QCOMPARE(bytes(muxer.metaData()), hex("12 000062 000000 00 000000") + metaBody("3f847ae147ae147b") + hex("0000006d"));
     QCOMPARE(bytes(muxer.endTag()), hex("0900000500000100000000270200000000000010"));
 }
 

@@ -1,90 +1,14 @@
 #include "tools/capturesim/h264splitter.h"
 
-#include <QString>
+#include "relay/spsreader.h"
 
-#include <algorithm>
+#include <QString>
 
 namespace {
 
 enum NalType { NalSlice = 1, NalIdr = 5, NalSei = 6, NalSps = 7, NalPps = 8, NalAud = 9 };
 
 const QByteArray kStartCode("\x00\x00\x00\x01", 4);
-
-// Reads the bits of an RBSP, skipping the emulation-prevention bytes (00 00 03).
-class BitReader
-{
-public:
-    explicit BitReader(const QByteArray &nal)
-    {
-        m_rbsp.reserve(nal.size());
-        int zeros = 0;
-        for (char c : nal) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (zeros >= 2 && byte == 3) {
-                zeros = 0;
-                continue;
-            }
-            zeros = byte == 0 ? zeros + 1 : 0;
-            m_rbsp.append(c);
-        }
-    }
-
-    bool failed() const { return m_failed; }
-
-    quint32 bit()
-    {
-        if (m_pos >= m_rbsp.size() * 8) {
-            m_failed = true;
-            return 0;
-        }
-        const auto byte = static_cast<unsigned char>(m_rbsp.at(m_pos / 8));
-        const quint32 value = (byte >> (7 - m_pos % 8)) & 1;
-        ++m_pos;
-        return value;
-    }
-
-    quint32 bits(int count)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 1) | bit();
-        return value;
-    }
-
-    quint32 ue()
-    {
-        int zeros = 0;
-        while (!m_failed && bit() == 0) {
-            if (++zeros > 31) {
-                m_failed = true;
-                return 0;
-            }
-        }
-        return zeros == 0 ? 0 : ((1u << zeros) - 1) + bits(zeros);
-    }
-
-    qint32 se()
-    {
-        const quint32 code = ue();
-        return (code & 1) ? static_cast<qint32>((code + 1) / 2) : -static_cast<qint32>(code / 2);
-    }
-
-private:
-    QByteArray m_rbsp;
-    int m_pos = 0;
-    bool m_failed = false;
-};
-
-void skipScalingList(BitReader &in, int size)
-{
-    qint32 last = 8;
-    qint32 next = 8;
-    for (int j = 0; j < size; ++j) {
-        if (next != 0)
-            next = (last + in.se() + 256) % 256;
-        last = next == 0 ? last : next;
-    }
-}
 
 bool isVcl(int type) { return type == NalSlice || type == NalIdr; }
 
@@ -135,65 +59,20 @@ QSize H264Splitter::spsPictureSize(const QByteArray &sps)
 {
     if (sps.size() < 4 || (sps.at(0) & 0x1f) != NalSps)
         return {};
-    BitReader in(sps.mid(1));
-    const quint32 profile = in.bits(8);
-    in.bits(16); // constraint flags, level
-    in.ue();     // seq_parameter_set_id
-    quint32 chromaFormat = 1;
-    bool separateColourPlanes = false;
-    static const quint32 kHighProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
-    if (std::find(std::begin(kHighProfiles), std::end(kHighProfiles), profile) != std::end(kHighProfiles)) {
-        chromaFormat = in.ue();
-        if (chromaFormat == 3)
-            separateColourPlanes = in.bit();
-        in.ue(); // bit_depth_luma_minus8
-        in.ue(); // bit_depth_chroma_minus8
-        in.bit(); // qpprime_y_zero_transform_bypass_flag
-        if (in.bit()) { // seq_scaling_matrix_present_flag
-            for (int i = 0; i < (chromaFormat != 3 ? 8 : 12); ++i) {
-                if (in.bit())
-                    skipScalingList(in, i < 6 ? 16 : 64);
-            }
-        }
-    }
-    in.ue(); // log2_max_frame_num_minus4
-    const quint32 pocType = in.ue();
-    if (pocType == 0) {
-        in.ue(); // log2_max_pic_order_cnt_lsb_minus4
-    } else if (pocType == 1) {
-        in.bit();
-        in.se();
-        in.se();
-        const quint32 cycle = in.ue();
-        if (cycle > 255)
-            return {};
-        for (quint32 i = 0; i < cycle; ++i)
-            in.se();
-    }
-    in.ue();  // max_num_ref_frames
-    in.bit(); // gaps_in_frame_num_value_allowed_flag
-    const quint32 widthMbs = in.ue() + 1;
-    const quint32 heightMapUnits = in.ue() + 1;
-    const quint32 frameMbsOnly = in.bit();
-    if (!frameMbsOnly)
-        in.bit(); // mb_adaptive_frame_field_flag
-    in.bit();     // direct_8x8_inference_flag
-    quint32 cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
-    if (in.bit()) {
-        cropLeft = in.ue();
-        cropRight = in.ue();
-        cropTop = in.ue();
-        cropBottom = in.ue();
-    }
-    if (in.failed() || widthMbs > 1024 || heightMapUnits > 1024)
+    SpsReader in(reinterpret_cast<const std::uint8_t *>(sps.constData()) + 1, sps.size() - 1);
+    const bool read = in.readToVuiFlag();
+    const SpsReader::Fields &f = in.fields();
+    if (!read || f.widthMbs > 1024 || f.heightMapUnits > 1024)
         return {};
-    const quint32 chromaArray = separateColourPlanes ? 0 : chromaFormat;
+    const quint32 frameMbsOnly = f.frameMbsOnly ? 1 : 0;
+    const quint32 chromaFormat = f.chromaFormat;
+    const quint32 chromaArray = f.separateColourPlanes ? 0 : chromaFormat;
     const quint32 cropUnitX = chromaArray == 0 ? 1 : (chromaArray == 3 ? 1 : 2);
     const quint32 cropUnitY = (chromaArray == 0 || chromaArray == 3 ? 1 : (chromaArray == 2 ? 1 : 2))
                               * (2 - frameMbsOnly);
-    const qint64 width = qint64(widthMbs) * 16 - qint64(cropUnitX) * (cropLeft + cropRight);
-    const qint64 height = qint64(heightMapUnits) * 16 * (2 - frameMbsOnly)
-                          - qint64(cropUnitY) * (cropTop + cropBottom);
+    const qint64 width = qint64(f.widthMbs) * 16 - qint64(cropUnitX) * (qint64(f.cropLeft) + f.cropRight);
+    const qint64 height = qint64(f.heightMapUnits) * 16 * (2 - frameMbsOnly)
+                          - qint64(cropUnitY) * (qint64(f.cropTop) + f.cropBottom);
     if (width <= 0 || height <= 0)
         return {};
     return QSize(int(width), int(height));
