@@ -391,6 +391,19 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         program.session.gone(program.app, "push button", "https://orvale.com/tavimo")
 
 
+    def test_menu_takes_the_focus_and_escape_closes_it(self):
+        program = Program(self)
+        atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
+        self.tab_to(program, "Menu")
+        self.key("space")
+        # No Tab needed: the menu's first entry has the focus as soon as the menu shows.
+        atspi.wait_until(lambda: "Settings" in self.focused(program), 10, "the menu's first entry focused")
+        self.key("Escape")
+        program.session.gone(program.app, "push button", "Settings")
+        # The keys are the window's again: Tab walks its controls.
+        self.tab_to(program, "Menu")
+
+
 class KeyboardRows(KeyboardUser, unittest.TestCase):
     """A phone's row without a mouse: Tab reaches its buttons in reading order, Space on Start
     starts the stream, and the streaming row's Copy and Add to OBS come before Stop."""

@@ -1,13 +1,13 @@
 #pragma once
 // Every phone's stream, keyed by the phone's own serial (so the USB and Wi-Fi connections of
 // one phone share it): its state, its remembered listen port (the Tavimo code) and whether
-// it resumes. The rows bind to it; the device registry calls it with serials and carries out
-// the adb steps it asks for through launch and teardown. It starts and stops the relays
+// it resumes. DeviceList shows it in its rows, calls it with serials and carries out the adb
+// steps it asks for through launch and teardown. It starts and stops the relays
 // through the facade. Ports and the phones streaming at exit are kept in "streams.ini" in
 // the application data folder, so codes and streams survive a restart.
 //
 // Main thread. Uses the facade it is given, which must outlive it; owns nothing else.
-#include "relay/streamlife.h"
+#include "devices/streamlife.h"
 
 #include <QMap>
 #include <QObject>
@@ -41,7 +41,7 @@ public:
     Q_INVOKABLE int state(const QString &phone) const;
     // "tcp://:<port>" while the phone's stream is not idle, else "".
     Q_INVOKABLE QString code(const QString &phone) const;
-    // StreamState::Problem the row notes under the phone's running stream; NO_PROBLEM when none.
+    // Problem::Kind the row notes under the phone's running stream; NO_PROBLEM when none.
     Q_INVOKABLE int note(const QString &phone) const;
     // The phone's remembered listen port; 0 before its first start.
     Q_INVOKABLE int listenPort(const QString &phone) const;
@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE void refreshDone(const QString &adbSerial);
     // The adb process of the capture server `scid` on `adbSerial` has ended.
     Q_INVOKABLE void serverExited(const QString &adbSerial, const QString &scid);
+    // ... and wrote an error line of its own (`why`: SERVER_EXITED or SERVER_VERSION).
+    void serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why);
 
     // For tests: whether a port can be listened on, and the draw of a port offset (1…201).
     void setPortProbe(std::function<bool(int)> isFree) { portFree_ = std::move(isFree); }
@@ -77,7 +79,7 @@ signals:
     // Remove the tunnel, end the server's adb process and queue the jar's refresh (answer
     // with refreshDone).
     void teardown(QString adbSerial, int devicePort, QString scid);
-    // Something the user must be told about the phone on `adbSerial` (StreamState::Problem).
+    // Something the user must be told about the phone on `adbSerial` (Problem::Kind).
     void problem(QString adbSerial, int problem);
 
 private:
@@ -96,7 +98,7 @@ private:
     Entries::iterator find(const QString &serial);
     Entries::iterator relayOf(const QString &adbSerial);
     void apply(const QString &phone, Entry &entry, const streamlife::Steps &steps);
-    bool startRelay(const QString &phone, Entry &entry, StreamState::Problem &problem);
+    bool startRelay(const QString &phone, Entry &entry, Problem::Kind &problem);
     bool portTaken(const QString &phone, int port) const;
     void onRelayState(const QString &adbSerial, int code);
     void onRelayFinished(const QString &adbSerial);

@@ -1,7 +1,7 @@
 // A phone's stream through its events (Start, Stop, relay reports, the phone listed or gone,
 // the server ending, the jar refreshed), and the choice of its listen port.
 #include "relay/flvserver.h"
-#include "relay/streamlife.h"
+#include "devices/streamlife.h"
 
 #include <QMetaEnum>
 #include <QtTest>
@@ -13,9 +13,9 @@ using streamlife::Steps;
 
 namespace {
 
-QString problemName(StreamState::Problem problem)
+QString problemName(Problem::Kind problem)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<StreamState::Problem>().valueToKey(problem));
+    return QString::fromLatin1(QMetaEnum::fromType<Problem::Kind>().valueToKey(problem));
 }
 
 QString stateName(int state)
@@ -42,6 +42,10 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             steps = streamlife::refreshDone(life);
         else if (event == QLatin1String("exit"))
             steps = streamlife::serverExited(life, resume);
+        else if (event == QLatin1String("failed"))
+            steps = streamlife::serverFailed(life, Problem::SERVER_EXITED, resume);
+        else if (event == QLatin1String("wrong version"))
+            steps = streamlife::serverFailed(life, Problem::SERVER_VERSION, resume);
         else if (event == QLatin1String("listed"))
             steps = streamlife::listed(life, resume);
         else if (event == QLatin1String("gone"))
@@ -59,7 +63,7 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             life.relayAlive = true;
             life.relayStopping = false;
         }
-        if (steps.problem != StreamState::NO_PROBLEM)
+        if (steps.problem != Problem::NO_PROBLEM)
             asked << problemName(steps.problem);
     }
     return asked;
@@ -145,6 +149,19 @@ void TestStreamLife::events_data()
         << QStringList{"start", "exit", "listed"} << true << "DISCONNECTED" << startStop;
     QTest::newRow("... told after the second poll")
         << QStringList{"start", "exit", "listed", "listed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("server failed with its error: told at once")
+        << QStringList{"start", "failed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... also after the relay noticed first")
+        << QStringList{"start", readFailed, "failed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... a version mismatch by its own kind")
+        << QStringList{"start", "wrong version", "listed", "listed"} << true << "IDLE"
+        << startStop + QStringList{"SERVER_VERSION"};
+    QTest::newRow("... a stream that played starts again")
+        << QStringList{"start", running, "failed"} << true << "STARTING" << startStop;
+    QTest::newRow("... resuming off: ended")
+        << QStringList{"start", running, "failed"} << false << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... after a stop: nothing")
+        << QStringList{"start", "stop", "failed"} << true << "IDLE" << startStop;
     QTest::newRow("server ended with its phone unplugged")
         << QStringList{"start", "exit", "gone", "finished", "refresh", "listed"} << true << "WAITING"
         << startStop + start;

@@ -2,7 +2,7 @@
 // new code when another program holds the port, streams resumed after a restart, Stop by the
 // connection's serial, and the resume and sound settings kept.
 #include "relay/flvutils.h"
-#include "relay/phonestreams.h"
+#include "devices/phonestreams.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -126,7 +126,7 @@ void TestPhoneStreams::newCodeWhenAnotherProgramHoldsIt()
     const int next = streams.listenPort(phone());
     QVERIFY(next != port && next > PhoneStreams::kListenPortBase);
     QCOMPARE(problem.count(), 1);
-    QCOMPARE(problem.at(0).at(1).toInt(), int(StreamState::CODE_CHANGED));
+    QCOMPARE(problem.at(0).at(1).toInt(), int(Problem::CODE_CHANGED));
     stopAndSettle(streams, relays, "emulator-5554");
     other.close();
     // The new one is kept.
@@ -225,7 +225,7 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
         streams.start(phone(), "emulator-5554");
         QCOMPARE(launch.count(), 2);
         QCOMPARE(launch.at(1).at(4).toBool(), false);
-        QCOMPARE(streams.note(phone()), int(StreamState::NO_PROBLEM));
+        QCOMPARE(streams.note(phone()), int(Problem::NO_PROBLEM));
         stopAndSettle(streams, relays, "emulator-5554");
     }
     PhoneStreams restarted(relays);

@@ -1,7 +1,7 @@
-#include "relay/phonestreams.h"
+#include "devices/phonestreams.h"
 
 #include "relay/flvutils.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 #include "util/localport.h"
 
 #include <QDebug>
@@ -119,7 +119,7 @@ int PhoneStreams::note(const QString &phone) const
 {
     const auto it = entries_.constFind(phone);
     if (it == entries_.constEnd() || !streamlife::isOn(it->life.state))
-        return StreamState::NO_PROBLEM;
+        return Problem::NO_PROBLEM;
     return it->life.note;
 }
 
@@ -201,6 +201,14 @@ void PhoneStreams::serverExited(const QString &adbSerial, const QString &scid)
     }
 }
 
+void PhoneStreams::serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why)
+{
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->adbSerial == adbSerial && it->scid == scid)
+            apply(it.key(), it.value(), streamlife::serverFailed(it->life, why, resume_));
+    }
+}
+
 void PhoneStreams::onRelayState(const QString &adbSerial, int code)
 {
     const auto it = relayOf(adbSerial);
@@ -227,13 +235,13 @@ bool PhoneStreams::portTaken(const QString &phone, int port) const
     return false;
 }
 
-bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::Problem &problem)
+bool PhoneStreams::startRelay(const QString &phone, Entry &entry, Problem::Kind &problem)
 {
     const auto taken = [this, &phone](int port) { return portTaken(phone, port); };
     const int listen = streamlife::chooseListenPort(entry.port, portFree_, taken,
                                                     [this] { return kListenPortBase + drawOffset_(); });
     if (listen == 0) {
-        problem = StreamState::NO_PORT;
+        problem = Problem::NO_PORT;
         return false;
     }
     const int device = streamlife::chooseListenPort(
@@ -241,12 +249,12 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::P
         [taken, listen](int port) { return port == listen || taken(port); },
         [this] { return kDevicePortBase + drawOffset_(); });
     if (device == 0) {
-        problem = StreamState::NO_PORT;
+        problem = Problem::NO_PORT;
         return false;
     }
     if (entry.port > 0 && listen != entry.port) {
         qInfo().noquote() << phone << "listen port" << entry.port << "is taken, the new code uses" << listen;
-        problem = StreamState::CODE_CHANGED;
+        problem = Problem::CODE_CHANGED;
     }
     entry.port = listen;
     entry.devicePort = device;
@@ -262,7 +270,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
 {
     // Copies: a slot connected to a signal below may change the table.
     const QString adbSerial = entry.adbSerial;
-    StreamState::Problem told = steps.problem;
+    Problem::Kind told = steps.problem;
     bool rowChanged = steps.changed;
     if (steps.stopRelay)
         relays_.flvServerStop(adbSerial);
@@ -287,7 +295,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     }
     if (launchNow)
         emit launch(phone, adbSerial, devicePort, scid, sound);
-    if (told != StreamState::NO_PROBLEM)
+    if (told != Problem::NO_PROBLEM)
         emit problem(adbSerial, told);
 }
 
