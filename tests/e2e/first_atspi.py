@@ -391,6 +391,9 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         program.session.gone(program.app, "push button", "https://orvale.com/tavimo")
 
 
+class KeyboardMenu(KeyboardUser, unittest.TestCase):
+    """The main menu without a mouse: it takes the focus when it opens, Escape closes it."""
+
     def test_menu_takes_the_focus_and_escape_closes_it(self):
         program = Program(self)
         atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
