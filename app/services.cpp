@@ -3,8 +3,10 @@
 #include "adb/devicestate.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
+#include "download/fetchoutcome.h"
 #include "obs/obsoutcome.h"
 #include "relay/relaycode.h"
+#include "theme/progressitem.h"
 #include "theme/toou2d.h"
 
 #include <QQmlContext>
@@ -19,6 +21,8 @@ void registerFrontEndTypes()
     registerToou2D();
     registerRelayCode();
     registerObsOutcome();
+    registerFetchOutcome();
+    registerProgressItem();
     registerStreamState();
     registerDeviceState();
     registerProblem();
@@ -41,6 +45,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
     context->setContextProperty(QStringLiteral("serverFile"), &services.serverFile);
+    context->setContextProperty(QStringLiteral("downloads"), &services.downloads);
     context->setContextProperty(QStringLiteral("filePicker"), &services.filePicker);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);

@@ -8,6 +8,7 @@
 #include "devices/devicelist.h"
 #include "devices/phonestreams.h"
 #include "devices/processadbrunner.h"
+#include "download/downloads.h"
 #include "obs/obslink.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
@@ -24,6 +25,8 @@ struct Services {
     ProcessCaller processCaller;
     Utils utils;
     ServerFile serverFile;
+    // Fetches the capture server and the sound app; uses serverFile, so it comes after it.
+    Downloads downloads{serverFile};
     // Owns the file dialog while it is open.
     FilePicker filePicker;
     // Its destructor waits for a running read of the update description.
@@ -43,7 +46,7 @@ struct Services {
 };
 
 // Registers the QML types the documents import: Toou2D, RelayCode, StreamState, DeviceState,
-// Devices (Problem, Device), AudioOutput, ObsOutcome.
+// Devices (Problem, Device), AudioOutput, ObsOutcome, FetchOutcome, ProgressItem.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

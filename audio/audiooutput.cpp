@@ -1,6 +1,7 @@
 #include "audio/audiooutput.h"
 
 #include "audio/audiostream.h"
+#include "config/appdata.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -9,9 +10,9 @@
 #include <QMetaEnum>
 #include <QProcessEnvironment>
 
-AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
+AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir, const QString &dataDir)
     : QObject(parent), m_scriptDir(scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : scriptDir),
-      m_script(this)
+      m_dataDir(dataDir.isEmpty() ? appDataDir() : dataDir), m_script(this)
 {
     m_socketThread.setObjectName(QStringLiteral("AudioOutput"));
     m_script.setWorkingDirectory(QDir::toNativeSeparators(m_scriptDir));
@@ -88,6 +89,12 @@ bool AudioOutput::runScript(const QString &serial, int port, Purpose purpose)
         environment.insert(QStringLiteral("SNDCPY_INSTALL_ONLY"), QStringLiteral("1"));
     else
         environment.remove(QStringLiteral("SNDCPY_INSTALL_ONLY"));
+    // A fetched app file (no root needed) goes before the one beside the script.
+    const QString fetchedApp = QDir(m_dataDir).filePath(QString::fromLatin1(AppFileName));
+    if (QFileInfo(fetchedApp).isFile())
+        environment.insert(QStringLiteral("SNDCPY_APK"), QDir::toNativeSeparators(fetchedApp));
+    else
+        environment.remove(QStringLiteral("SNDCPY_APK"));
     m_script.setProcessEnvironment(environment);
     m_script.start(script, {serial, QString::number(port)}, QIODevice::ReadWrite);
     m_scriptTimer.start(ScriptTimeoutMs);
@@ -118,6 +125,10 @@ void AudioOutput::scriptFinished(int exitCode, QProcess::ExitStatus status)
         return;
     if (purpose == Purpose::Start)
         qInfo().noquote() << "AudioOutput::run sndcpy cost:" << m_cost.elapsed() << "milliseconds";
+    if (status == QProcess::NormalExit && exitCode == ScriptNoAppStatus) {
+        fail(AUDIO_APP_MISSING, m_lastMessage);
+        return;
+    }
     if (status == QProcess::CrashExit || exitCode != 0) {
         fail(AUDIO_SCRIPT_FAILED, m_lastMessage);
         return;

@@ -36,14 +36,21 @@ public:
         AUDIO_SCRIPT_FAILED = 2,    // the script reported a failure (detail: its last message)
         AUDIO_SCRIPT_TIMEOUT = 3,   // the script did not end within 30 s
         AUDIO_CONNECT_FAILED = 4,   // no sound came on the forwarded port within 10 s
+        AUDIO_APP_MISSING = 5,      // the phone lacks the app and no app file is at hand
     };
     Q_ENUM(AudioFailure)
 
     static constexpr int DefaultPort = 20189;
     static constexpr int ScriptTimeoutMs = 30000;
+    // The sound app's file; the one in the user's data folder goes first, then the script's own.
+    static constexpr const char *AppFileName = "sndcpy.apk";
+    // The script's exit status when it has no app file to install.
+    static constexpr int ScriptNoAppStatus = 3;
 
-    // scriptDir: where the script lies (the program's folder unless told otherwise).
-    explicit AudioOutput(QObject *parent = nullptr, const QString &scriptDir = QString());
+    // scriptDir: where the script lies (the program's folder unless told otherwise); dataDir:
+    // the user's data folder, where a fetched app file lies.
+    explicit AudioOutput(QObject *parent = nullptr, const QString &scriptDir = QString(),
+                         const QString &dataDir = QString());
     ~AudioOutput() override;
 
     // False when the script could not be launched (audioFailed has then been emitted).
@@ -79,6 +86,7 @@ private:
     void setState(AudioState state);
 
     QString m_scriptDir;
+    QString m_dataDir;
     QProcess m_script;
     QTimer m_scriptTimer;
     QElapsedTimer m_cost;

@@ -31,8 +31,10 @@ public:
     // The last thing the user was told about this phone, until its next Start.
     Problem::Kind problem = Problem::NO_PROBLEM;
     QString problemDetail;
-    // The row offers "Choose file…" for the capture server.
+    // The row offers "Choose file…" and Download for the capture server.
     bool offerServerFile = false;
+    // The row offers to download the sound app.
+    bool offerSoundApp = false;
 
     Connection connection() const { return serial.contains(QLatin1Char(':')) ? WIFI : USB; }
     // What the row's title says.

@@ -101,6 +101,7 @@ QVariant DeviceList::data(const QModelIndex &index, int role) const
     case ProblemRole: return int(d.problem);
     case ProblemDetailRole: return d.problemDetail;
     case OfferServerFileRole: return d.offerServerFile;
+    case OfferSoundAppRole: return d.offerSoundApp;
     case WifiTwinRole: return views_.at(index.row()).wifiTwin;
     case AndroidVersionRole: return d.androidVersion;
     default: return QVariant();
@@ -121,6 +122,7 @@ QHash<int, QByteArray> DeviceList::roleNames() const
             {ProblemRole, "problem"},
             {ProblemDetailRole, "problemDetail"},
             {OfferServerFileRole, "offerServerFile"},
+            {OfferSoundAppRole, "offerSoundApp"},
             {WifiTwinRole, "wifiTwin"},
             {AndroidVersionRole, "androidVersion"}};
 }
@@ -214,7 +216,10 @@ void DeviceList::tell(const QString &serial, Problem::Kind kind, const QString &
     if (!serial.isEmpty() && kind != Problem::UNAUTHORIZED)
         setNotice(serial, kind, detail);
     else if (!serial.isEmpty())
-        update(serial, [](Device &d) { d.offerServerFile = false; });
+        update(serial, [](Device &d) {
+            d.offerServerFile = false;
+            d.offerSoundApp = false;
+        });
     emit problem(serial, kind, detail);
 }
 
@@ -224,6 +229,7 @@ void DeviceList::setNotice(const QString &serial, int kind, const QString &detai
         d.problem = Problem::Kind(kind);
         d.problemDetail = kind == Problem::NO_PROBLEM ? QString() : detail;
         d.offerServerFile = offersServerFile(d.problem);
+        d.offerSoundApp = d.problem == Problem::SOUND_APP_MISSING;
     });
 }
 
@@ -232,6 +238,21 @@ void DeviceList::serverFileChosen()
     QVector<Device> next = devices_;
     for (Device &d : next)
         d.offerServerFile = false;
+    replace(next);
+}
+
+void DeviceList::fileFetched(int missing)
+{
+    const bool server = missing != Problem::SOUND_APP_MISSING;
+    QVector<Device> next = devices_;
+    for (Device &d : next) {
+        bool &offer = server ? d.offerServerFile : d.offerSoundApp;
+        if (offer) {
+            d.problem = Problem::NO_PROBLEM;
+            d.problemDetail.clear();
+        }
+        offer = false;
+    }
     replace(next);
 }
 

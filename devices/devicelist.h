@@ -44,7 +44,8 @@ public:
         NoteRole,                      // Problem::Kind noted under a running stream
         ProblemRole,                   // Problem::Kind last told about the phone
         ProblemDetailRole,             // QString
-        OfferServerFileRole,           // bool: the row offers "Choose file…"
+        OfferServerFileRole,           // bool: the row offers "Choose file…" and Download
+        OfferSoundAppRole,             // bool: the row offers to download the sound app
         WifiTwinRole,                  // bool: the phone has a Wi-Fi connection too
         AndroidVersionRole,            // QString
     };
@@ -93,6 +94,9 @@ public:
     Q_INVOKABLE void setNotice(const QString &serial, int kind, const QString &detail);
     // A server file was put in place: no row offers to choose one any more.
     Q_INVOKABLE void serverFileChosen();
+    // The file `missing` (Problem::SERVER_MISSING or SOUND_APP_MISSING) asked for was
+    // downloaded: the rows that offered it no longer do, nor tell their problem.
+    Q_INVOKABLE void fileFetched(int missing);
 
 signals:
     void countChanged();

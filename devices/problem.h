@@ -36,12 +36,13 @@ public:
         UNAUTHORIZED,         // the phone has not allowed this computer
         AUDIO_UNAVAILABLE,    // no audio forwarder in this build
         AUDIO_FAILED,         // the audio forwarder failed (detail: its worded reason)
+        SOUND_APP_MISSING,    // the sound app is neither on the phone nor here to install
         OBS_FAILED,           // "Add to OBS" failed (detail: its worded reason)
     };
     Q_ENUM(Kind)
 };
 
-// Whether a row telling `kind` offers "Choose file…" for the capture server.
+// Whether a row telling `kind` offers "Choose file…" and Download for the capture server.
 bool offersServerFile(Problem::Kind kind);
 
 // "import Devices 1.0" gives Problem.<name>, Connection.<name> and the DeviceList singleton.

@@ -22,6 +22,7 @@ Rectangle {
     required property int problem
     required property string problemDetail
     required property bool offerServerFile
+    required property bool offerSoundApp
     required property bool wifiTwin
     // What the code column says while the phone does not stream.
     property string placeholder
@@ -204,6 +205,22 @@ Rectangle {
             buttonText: qsTr("Choose file…")
             Accessible.description: row.name
             onClicked: row.chooseFileClicked()
+        }
+
+        FetchPanel {
+            visible: row.offerServerFile
+            width: parent.width
+            fetch: downloads.server
+            what: qsTr("The capture server")
+            description: row.name
+        }
+
+        FetchPanel {
+            visible: row.offerSoundApp
+            width: parent.width
+            fetch: downloads.soundApp
+            what: qsTr("The sound app")
+            description: row.name
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick 2.14
 import QtQuick.Window 2.14
 import AudioOutput 1.0
 import Devices 1.0
+import FetchOutcome 1.0
 import ObsOutcome 1.0
 import "../widget"
 import "../manager"
@@ -34,6 +35,7 @@ Item {
         y: 20
         visible: !mainLayout.connected
         warning: mainLayout.guideWarning
+        onChooseFileClicked: mainLayout.chooseServerFile()
     }
 
     DeviceTable {
@@ -89,6 +91,35 @@ Item {
         }
     }
 
+    // A finished download: the toast says how it went; a file in place takes the offer away.
+    FetchMessages { id: fetchMessages }
+
+    // `missing`: the Problem whose offer the download answers.
+    function fetchFinished(outcome, detail, what, missing, next) {
+        var done = outcome === FetchOutcome.DONE
+        var text = fetchMessages.outcomeText(outcome, detail, what)
+        console.log("Tell the user: download " + text)
+        toast(done, done ? text + " " + next : text)
+        if (done)
+            DeviceList.fileFetched(missing)
+    }
+
+    Connections {
+        target: downloads.server
+        function onFinished(outcome, detail) {
+            mainLayout.fetchFinished(outcome, detail, qsTr("The capture server"), Problem.SERVER_MISSING,
+                                     qsTr("Press Start again."))
+        }
+    }
+
+    Connections {
+        target: downloads.soundApp
+        function onFinished(outcome, detail) {
+            mainLayout.fetchFinished(outcome, detail, qsTr("The sound app"), Problem.SOUND_APP_MISSING,
+                                     qsTr("Press Start Audio again."))
+        }
+    }
+
     ObsGuide {
         id: obsGuide
         parent: mainLayout
@@ -118,10 +149,11 @@ Item {
     Connections {
         target: typeof audioServer === "undefined" ? null : audioServer
         function onAudioFailed(serial, reason, detail) {
-            var text = mainLayout.audioFailureText(reason, detail)
-            console.log("Tell the user: audioFailed " + serial + " " + text)
-            DeviceList.setNotice(serial, Problem.AUDIO_FAILED, text)
-            mainLayout.toast(false, text)
+            if (reason === AudioOutput.AUDIO_APP_MISSING) {
+                mainLayout.tell(serial, Problem.SOUND_APP_MISSING, detail)
+                return
+            }
+            mainLayout.tell(serial, Problem.AUDIO_FAILED, mainLayout.audioFailureText(reason, detail))
         }
         function onAudioInstalled(serial) { mainLayout.toast(true, qsTr("The audio app is installed on the phone.")) }
     }
@@ -154,6 +186,14 @@ Item {
             audioServer.start(serial)
         else
             audioServer.stop()
+    }
+
+    // What the page tells itself: a toast, and the phone's row keeps it until its next Start.
+    function tell(serial, kind, detail) {
+        var text = problemText(kind, detail)
+        console.log("Tell the user: " + kind + " " + serial + " " + text)
+        DeviceList.setNotice(serial, kind, detail)
+        toast(false, text)
     }
 
     function audioFailureText(reason, detail) {
@@ -220,6 +260,8 @@ Item {
         case Problem.AUDIO_FAILED:
         case Problem.OBS_FAILED:
             return detail
+        case Problem.SOUND_APP_MISSING:
+            return qsTr("The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.")
         }
         return ""
     }
