@@ -45,6 +45,8 @@ private slots:
     void silentServerExitIsJudgedByAPoll();
     void wifiSwitchTellsOnce();
     void awayIsItsOwnFlag();
+    void offersFollowTheProblem_data();
+    void offersFollowTheProblem();
 
 private:
     // Polls once and waits until the listing is applied.
@@ -421,6 +423,44 @@ void TestDeviceList::awayIsItsOwnFlag()
     QCOMPARE(role(kUsb, DeviceList::AwayRole).toBool(), true);
     list_->stop(kUsb);
     QCOMPARE(list_->rowCount(), 0);
+}
+
+void TestDeviceList::offersFollowTheProblem_data()
+{
+    QTest::addColumn<int>("told");
+    QTest::addColumn<int>("fetched"); // what a download brought; NO_PROBLEM for none
+    QTest::addColumn<bool>("serverOffer");
+    QTest::addColumn<bool>("soundOffer");
+    QTest::addColumn<int>("problemAfter");
+    QTest::newRow("server missing") << int(Problem::SERVER_MISSING) << int(Problem::NO_PROBLEM) << true << false
+                                    << int(Problem::SERVER_MISSING);
+    QTest::newRow("server of another version") << int(Problem::SERVER_VERSION) << int(Problem::NO_PROBLEM) << true
+                                               << false << int(Problem::SERVER_VERSION);
+    QTest::newRow("sound app missing") << int(Problem::SOUND_APP_MISSING) << int(Problem::NO_PROBLEM) << false
+                                       << true << int(Problem::SOUND_APP_MISSING);
+    QTest::newRow("another problem offers nothing") << int(Problem::PUSH_FAILED) << int(Problem::NO_PROBLEM)
+                                                    << false << false << int(Problem::PUSH_FAILED);
+    QTest::newRow("the server downloaded") << int(Problem::SERVER_MISSING) << int(Problem::SERVER_MISSING) << false
+                                           << false << int(Problem::NO_PROBLEM);
+    QTest::newRow("the sound app downloaded: the server's offer stays")
+        << int(Problem::SERVER_MISSING) << int(Problem::SOUND_APP_MISSING) << true << false
+        << int(Problem::SERVER_MISSING);
+    QTest::newRow("the sound app downloaded") << int(Problem::SOUND_APP_MISSING) << int(Problem::SOUND_APP_MISSING)
+                                              << false << false << int(Problem::NO_PROBLEM);
+}
+
+void TestDeviceList::offersFollowTheProblem()
+{
+    QFETCH(int, told);
+    QFETCH(int, fetched);
+    listed_ << kUsb + "\tunauthorized";
+    poll();
+    list_->setNotice(kUsb, told, QStringLiteral("detail"));
+    if (fetched != Problem::NO_PROBLEM)
+        list_->fileFetched(fetched);
+    QTEST(role(kUsb, DeviceList::OfferServerFileRole).toBool(), "serverOffer");
+    QTEST(role(kUsb, DeviceList::OfferSoundAppRole).toBool(), "soundOffer");
+    QTEST(role(kUsb, DeviceList::ProblemRole).toInt(), "problemAfter");
 }
 
 QTEST_MAIN(TestDeviceList)
