@@ -289,10 +289,8 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     const bool sound = entry.sound;
     if (rowChanged || launchNow)
         save(phone, entry);
-    if (rowChanged) {
-        ++revision_;
+    if (rowChanged)
         emit changed();
-    }
     if (launchNow)
         emit launch(phone, adbSerial, devicePort, scid, sound);
     if (told != Problem::NO_PROBLEM)

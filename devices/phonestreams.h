@@ -21,8 +21,6 @@ class FlvUtils;
 class PhoneStreams : public QObject
 {
     Q_OBJECT
-    // Goes up whenever any phone's stream changes: bindings read it to follow the invokables.
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(bool resumeAutomatically READ resumeAutomatically WRITE setResumeAutomatically NOTIFY
                    resumeAutomaticallyChanged)
     // The phone's sound goes into the stream (Android 11 and later); a start takes the value
@@ -31,34 +29,33 @@ class PhoneStreams : public QObject
 public:
     explicit PhoneStreams(FlvUtils &relays, QObject *parent = nullptr);
 
-    int revision() const { return revision_; }
     bool resumeAutomatically() const { return resume_; }
     void setResumeAutomatically(bool on);
     bool phoneSound() const { return sound_; }
     void setPhoneSound(bool on);
 
     // StreamState::State of the phone; IDLE for one never seen.
-    Q_INVOKABLE int state(const QString &phone) const;
+    int state(const QString &phone) const;
     // "tcp://:<port>" while the phone's stream is not idle, else "".
-    Q_INVOKABLE QString code(const QString &phone) const;
+    QString code(const QString &phone) const;
     // Problem::Kind the row notes under the phone's running stream; NO_PROBLEM when none.
-    Q_INVOKABLE int note(const QString &phone) const;
+    int note(const QString &phone) const;
     // The phone's remembered listen port; 0 before its first start.
-    Q_INVOKABLE int listenPort(const QString &phone) const;
+    int listenPort(const QString &phone) const;
 
     // Start pressed for `phone`, connected as `adbSerial`.
-    Q_INVOKABLE void start(const QString &phone, const QString &adbSerial);
+    void start(const QString &phone, const QString &adbSerial);
     // Stop: `serial` is the phone's own serial or the serial of the connection it streams
     // over, whether or not that connection is still listed.
-    Q_INVOKABLE void stop(const QString &serial);
+    void stop(const QString &serial);
     // A poll listed `phone` ready on `adbSerial` (its own serial known).
-    Q_INVOKABLE void listed(const QString &phone, const QString &adbSerial);
+    void listed(const QString &phone, const QString &adbSerial);
     // The connections a poll listed: streams over any other connection have lost their phone.
-    Q_INVOKABLE void connectionsListed(const QStringList &adbSerials);
+    void connectionsListed(const QStringList &adbSerials);
     // The server jar's refresh copy on `adbSerial` has finished (well or not).
-    Q_INVOKABLE void refreshDone(const QString &adbSerial);
+    void refreshDone(const QString &adbSerial);
     // The adb process of the capture server `scid` on `adbSerial` has ended.
-    Q_INVOKABLE void serverExited(const QString &adbSerial, const QString &scid);
+    void serverExited(const QString &adbSerial, const QString &scid);
     // ... and wrote an error line of its own (`why`: SERVER_EXITED or SERVER_VERSION).
     void serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why);
 
@@ -70,6 +67,7 @@ public:
     static constexpr int kDevicePortBase = 55000;
 
 signals:
+    // Some phone's stream changed what its row shows.
     void changed();
     void resumeAutomaticallyChanged();
     void phoneSoundChanged();
@@ -107,7 +105,6 @@ private:
 
     FlvUtils &relays_;
     Entries entries_;
-    int revision_ = 0;
     bool resume_ = true;
     bool sound_ = true;
     std::function<bool(int)> portFree_;
