@@ -270,7 +270,7 @@ class SecondStart(unittest.TestCase):
 
 class WifiSwitch(unittest.TestCase):
     """One press of "WiFi Connection" is enough: the connect refused while the phone's adb
-    restarts is tried again, and the row says so meanwhile."""
+    restarts is tried again, and the row says so meanwhile, once, until it is connected."""
 
     def test_one_press_switches(self):
         with_adb_server(self)
@@ -285,6 +285,12 @@ class WifiSwitch(unittest.TestCase):
                          "the Wi-Fi row")
         self.assertIn(phone.wifi_serial, adb("devices"))
         self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
+        # Connected: the wait is over, and however many tries it took it was told once.
+        atspi.wait_until(lambda: "Waiting for the phone's adb" not in program.row("Tavimo Wifi, USB").name, 10,
+                         "the row to stop saying it waits")
+        log = log_lines()
+        self.assertGreater(sum("Wi-Fi connect refused" in line for line in log), 1, "the connect was tried again")
+        self.assertEqual(sum("Tell the user: WIFI_WAITING" in line for line in log), 1)
 
 
 class KeyboardUser:
