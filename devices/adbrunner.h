@@ -36,7 +36,8 @@ public:
         int bitrate = 0;
         QString scid;
         int fps = 0;
-        bool audio = false;
+        // The server's sound options (serversound::arguments); empty: no sound.
+        QStringList sound;
     };
 
     using QObject::QObject;
@@ -51,6 +52,8 @@ public:
 
 signals:
     void finished(int ticket, AdbRunner::Task task, QString serial, QString output, QString errorOutput);
+    // What the running capture server `ticket` has printed so far (error output, then output).
+    void serverOutput(int ticket, QString text);
     // Whether adb could be started at all (said when it changes).
     void adbFound(bool found);
 };

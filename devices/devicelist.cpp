@@ -60,6 +60,8 @@ DeviceList::DeviceList(AdbRunner &adb, PhoneStreams &streams, ServerFile &server
         stop(serial);
     });
     connect(&launcher_, &ServerLauncher::serverExited, this, &DeviceList::onServerExited);
+    // The server's lines may say why it turned the phone's sound off.
+    connect(&launcher_, &ServerLauncher::serverSaid, &streams_, &PhoneStreams::serverSaid);
     connect(&streams_, &PhoneStreams::launch, this, &DeviceList::onLaunch);
     connect(&streams_, &PhoneStreams::teardown, &launcher_, &ServerLauncher::teardown);
     connect(&streams_, &PhoneStreams::problem, this, &DeviceList::onStreamProblem);
@@ -214,7 +216,7 @@ void DeviceList::tell(const QString &serial, Problem::Kind kind, const QString &
 {
     qInfo().noquote() << "Tell the user:" << QMetaEnum::fromType<Problem::Kind>().valueToKey(kind) << serial << detail;
     if (!serial.isEmpty() && kind != Problem::UNAUTHORIZED)
-        setNotice(serial, kind, detail);
+        update(serial, [kind, &detail](Device &d) { noteOn(d, kind, detail); });
     else if (!serial.isEmpty())
         update(serial, [](Device &d) {
             d.offerServerFile = false;
@@ -225,12 +227,21 @@ void DeviceList::tell(const QString &serial, Problem::Kind kind, const QString &
 
 void DeviceList::setNotice(const QString &serial, int kind, const QString &detail)
 {
-    update(serial, [kind, &detail](Device &d) {
-        d.problem = Problem::Kind(kind);
-        d.problemDetail = kind == Problem::NO_PROBLEM ? QString() : detail;
-        d.offerServerFile = offersServerFile(d.problem);
-        d.offerSoundApp = d.problem == Problem::SOUND_APP_MISSING;
-    });
+    // The page may name the phone by its own serial (the broadcaster keeps its inputs so).
+    QVector<Device> next = devices_;
+    for (Device &d : next) {
+        if (d.serial == serial || (indexOf(serial) < 0 && d.phone == serial))
+            noteOn(d, Problem::Kind(kind), detail);
+    }
+    replace(next);
+}
+
+void DeviceList::noteOn(Device &d, Problem::Kind kind, const QString &detail)
+{
+    d.problem = kind;
+    d.problemDetail = kind == Problem::NO_PROBLEM ? QString() : detail;
+    d.offerServerFile = offersServerFile(kind);
+    d.offerSoundApp = kind == Problem::SOUND_APP_MISSING;
 }
 
 void DeviceList::serverFileChosen()
@@ -296,7 +307,7 @@ void DeviceList::onListing(const QString &output, const QString &errorOutput)
         // Said once per new error; the polls go on and a good list clears it.
         if (adbMissing_)
             return;
-        const QString line = adbreply::firstLine(errorOutput, output);
+        const QString line = adboutput::failureCause(errorOutput, output);
         const QString text = line.isEmpty() ? QStringLiteral("adb devices") : line;
         if (text == adbError_)
             return;
@@ -416,6 +427,8 @@ void DeviceList::onProperties(const QString &serial, const QString &output)
     const QString phone = props.serial.isEmpty() ? serial : props.serial;
     const QString version = props.sdk.isEmpty() ? QString() : adboutput::sdkToAndroidVersion(props.sdk);
     qInfo().noquote() << "get device name:" << serial << phone << props.model << version;
+    // The Android version picks the sound the phone is asked for.
+    streams_.setSdk(phone, adboutput::sdkLevel(output));
     QVector<Device> next = devices_;
     for (Device &d : next) {
         if (d.serial == serial) {
@@ -476,7 +489,7 @@ void DeviceList::stop(const QString &serial)
 }
 
 void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,
-                          bool audio)
+                          const QStringList &sound)
 {
     const Device *d = device(adbSerial);
     startchoice::Choice choice;
@@ -497,7 +510,7 @@ void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int de
     run.bitrate = settings.bitrate;
     run.fps = settings.fps;
     run.scid = scid;
-    run.audio = audio;
+    run.sound = sound;
     if (!launcher_.launch(adbSerial, devicePort, run)) {
         streams_.stop(phone);
         tell(adbSerial, Problem::POOL_BUSY, QString());

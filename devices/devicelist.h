@@ -89,8 +89,9 @@ public:
     Q_INVOKABLE void stop(const QString &serial);
     Q_INVOKABLE void switchToWifi(const QString &serial);
     Q_INVOKABLE void switchToUsb(const QString &serial);
-    // What the row of `serial` says it was told (Problem::Kind; NO_PROBLEM clears it), for
-    // what the page tells itself (the broadcaster's and the audio's failures).
+    // What the row of `serial` (an adb serial, else the phone's own) says it was told
+    // (Problem::Kind; NO_PROBLEM clears it), for what the page tells itself (the
+    // broadcaster's and the audio's failures).
     Q_INVOKABLE void setNotice(const QString &serial, int kind, const QString &detail);
     // A server file was put in place: no row offers to choose one any more.
     Q_INVOKABLE void serverFileChosen();
@@ -134,6 +135,7 @@ private:
     void update(const QString &serial, const std::function<void(Device &)> &change);
     void refreshViews();
     void tell(const QString &serial, Problem::Kind kind, const QString &detail);
+    static void noteOn(Device &d, Problem::Kind kind, const QString &detail);
     QString phoneOf(const QString &serial) const;
 
     void onFinished(int ticket, AdbRunner::Task task, const QString &serial, const QString &output,
@@ -146,7 +148,8 @@ private:
     void followStreams();
     void logDevices() const;
     bool prepared(const Device &device, startchoice::Choice *choice);
-    void onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid, bool audio);
+    void onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,
+                  const QStringList &sound);
     void onServerExited(const QString &serial, const QString &scid, const QString &errorOutput,
                         const QString &output);
     void onStreamProblem(const QString &adbSerial, int kind);

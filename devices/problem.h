@@ -17,8 +17,10 @@ public:
         SERVER_EXITED,     // the capture server ended on a phone that is still there
         NO_PORT,           // no free port pair, or the relay could not listen
         CODE_CHANGED,      // the remembered port was taken by another program: a new code
-        SOUND_UNAVAILABLE, // sound was asked for, the phone cannot send it: the picture goes on
+        SOUND_UNAVAILABLE, // sound was asked for and not sent, for a reason only the log has: the picture goes on
         SOUND_FAILED,      // the capture server refused the sound settings: the stream ended
+        SOUND_NEEDS_ANDROID_11, // the phone is older than Android 11: no sound, the picture goes on
+        SOUND_NEEDS_UNLOCK,     // an Android 11 phone locked when its stream started: no sound
         // The device list's.
         SERVER_VERSION,       // the capture server reported another version than ours
         ADB_MISSING,          // no adb program to run

@@ -63,8 +63,11 @@ int ProcessAdbRunner::startServer(const QString &serial, const ServerRun &run)
                 emit finished(ticket, Server, devSerial, output, process->getErrorOut());
                 process->deleteLater();
             });
+    connect(process, &AdbProcess::outputArrived, this, [this, ticket, process] {
+        emit serverOutput(ticket, process->getErrorOut() + QLatin1Char('\n') + process->getStdOut());
+    });
     process->runServerOnDevice(ticket, Server, serial, run.path, run.resolution, run.bitrate, run.scid, run.fps,
-                               run.audio);
+                               run.sound);
     return ticket;
 }
 

@@ -7,6 +7,12 @@
 ServerLauncher::ServerLauncher(AdbRunner &adb, QObject *parent) : QObject(parent), adb_(adb)
 {
     connect(&adb_, &AdbRunner::finished, this, &ServerLauncher::onFinished);
+    connect(&adb_, &AdbRunner::serverOutput, this, [this](int ticket, const QString &text) {
+        for (const Slot &slot : qAsConst(pool_)) {
+            if (slot.ticket == ticket)
+                emit serverSaid(slot.serial, slot.scid, text);
+        }
+    });
 }
 
 void ServerLauncher::stage(const QString &serial, const QString &localPath, const QByteArray &checksum)

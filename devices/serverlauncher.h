@@ -42,6 +42,8 @@ signals:
     // The run copy queued by a stage or a teardown has finished (well or not).
     void refreshDone(QString serial);
     void forwardFailed(QString serial, QString line);
+    // What the capture server `scid` on `serial` has printed so far.
+    void serverSaid(QString serial, QString scid, QString text);
     // The capture server `scid` on `serial` has ended; its error output and output.
     void serverExited(QString serial, QString scid, QString errorOutput, QString output);
 

@@ -76,6 +76,7 @@ Steps start(Life &life)
         return {};
     life.streamed = false;
     life.note = Problem::NO_PROBLEM;
+    life.soundWhy = Problem::NO_PROBLEM;
     life.sideEnded = Problem::NO_PROBLEM;
     life.listedSinceEnd = 0;
     // A stopped relay still holds the listen port, and a queued refresh rewrites the jar the
@@ -124,9 +125,9 @@ Steps relayReport(Life &life, int code, bool resume)
         // The same settings would fail again: no resuming.
         return relayEnds(life, Problem::SOUND_FAILED);
     case FLVServer::AudioUnavailable: {
-        if (!isOn(life.state) || life.note == Problem::SOUND_UNAVAILABLE)
+        if (!isOn(life.state) || life.note != Problem::NO_PROBLEM)
             return {};
-        life.note = Problem::SOUND_UNAVAILABLE;
+        life.note = life.soundWhy != Problem::NO_PROBLEM ? life.soundWhy : Problem::SOUND_UNAVAILABLE;
         Steps steps;
         steps.changed = true;
         return steps;
@@ -182,6 +183,22 @@ Steps serverFailed(Life &life, Problem::Kind why, bool resume)
     steps.problem = why;
     steps.changed = steps.changed || life.state != StreamState::IDLE;
     life.state = StreamState::IDLE;
+    return steps;
+}
+
+Steps serverSaid(Life &life, Problem::Kind why)
+{
+    if (why == Problem::NO_PROBLEM || why == life.soundWhy)
+        return {};
+    if (why == Problem::SOUND_UNAVAILABLE && life.soundWhy != Problem::NO_PROBLEM)
+        return {};
+    life.soundWhy = why;
+    // Only a note the relay has set already is named anew.
+    if (!isOn(life.state) || life.note == Problem::NO_PROBLEM)
+        return {};
+    life.note = why;
+    Steps steps;
+    steps.changed = true;
     return steps;
 }
 

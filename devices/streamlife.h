@@ -41,8 +41,10 @@ struct Life {
     Problem::Kind sideEnded = Problem::NO_PROBLEM;
     // Polls that listed the phone since its side ended.
     int listedSinceEnd = 0;
-    // What the row notes under a running stream (SOUND_UNAVAILABLE), until the next start.
+    // What the row notes under a running stream (why there is no sound), until the next start.
     Problem::Kind note = Problem::NO_PROBLEM;
+    // Why the capture server said it turned the sound off, until the next start.
+    Problem::Kind soundWhy = Problem::NO_PROBLEM;
 };
 
 // What a transition asks of the outside, in this order.
@@ -69,6 +71,10 @@ Steps serverExited(Life &life, bool resume);
 // SERVER_VERSION): the phone is there and the server failed, so the stream ends now instead of
 // waiting for polls; a stream that played starts again once when resuming is on.
 Steps serverFailed(Life &life, Problem::Kind why, bool resume);
+// The capture server said why it turned the sound off (a sound Problem): it names the note
+// once the relay has found no sound, whichever of the two comes first. A known reason is
+// not replaced by an unnamed one.
+Steps serverSaid(Life &life, Problem::Kind why);
 // A poll listed the phone ready; `resume`: the setting is on.
 Steps listed(Life &life, bool resume);
 // The phone's connection went from the list.

@@ -183,6 +183,14 @@
         <source>The sound app</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unlock the phone, then Stop and Start to add its sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -447,6 +455,10 @@
     </message>
     <message>
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -744,6 +756,10 @@
     </message>
     <message>
         <source>Phone sound in the stream (Android 11 and later)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android 11 and 12 phones are silent while their sound is in the stream; Android 13 and later keep playing it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -183,6 +183,14 @@
         <source>The sound app</source>
         <translation>声音应用</translation>
     </message>
+    <message>
+        <source>Unlock the phone, then Stop and Start to add its sound</source>
+        <translation>解锁手机，然后点击“停止”再点击“开始”，即可加入它的声音</translation>
+    </message>
+    <message>
+        <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
+        <translation>手机没有发送声音；日志中有采集服务给出的原因</translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -448,6 +456,10 @@
     <message>
         <source>No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.</source>
         <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
+    </message>
+    <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
+        <translation>手机的声音已停止（%1）：手机上的音频应用已结束，或手机已断开。点击“开启音频”可再次播放。</translation>
     </message>
     <message>
         <source>Added to OBS.</source>
@@ -745,6 +757,10 @@
     <message>
         <source>Phone sound in the stream (Android 11 and later)</source>
         <translation>推流中包含手机声音（Android 11 及以上）</translation>
+    </message>
+    <message>
+        <source>Android 11 and 12 phones are silent while their sound is in the stream; Android 13 and later keep playing it.</source>
+        <translation>Android 11 和 12 的手机在声音进入推流期间不会外放；Android 13 及以上的手机会继续播放。</translation>
     </message>
 </context>
 <context>

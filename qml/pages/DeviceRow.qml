@@ -13,6 +13,8 @@ Rectangle {
     id: row
 
     required property string serial
+    // The phone's own serial.
+    required property string phone
     required property string name
     required property int connection
     required property int deviceState
@@ -67,8 +69,17 @@ Rectangle {
         }
         return ""
     }
-    readonly property string streamNoteText: note === Problem.SOUND_UNAVAILABLE
-                                             ? qsTr("This phone cannot send its sound (Android 11 or later needed)") : ""
+    readonly property string streamNoteText: {
+        switch (note) {
+        case Problem.SOUND_NEEDS_ANDROID_11:
+            return qsTr("This phone cannot send its sound (Android 11 or later needed)")
+        case Problem.SOUND_NEEDS_UNLOCK:
+            return qsTr("Unlock the phone, then Stop and Start to add its sound")
+        case Problem.SOUND_UNAVAILABLE:
+            return qsTr("The phone did not send its sound; the log has the capture server's reason")
+        }
+        return ""
+    }
 
     // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
     // long notice takes two lines and opens in full when pressed.

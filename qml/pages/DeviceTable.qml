@@ -23,7 +23,8 @@ Item {
     signal installAudioClicked(string serial)
     signal startAudioClicked(string serial)
     signal stopAudioClicked(string serial)
-    signal addToObsClicked(string serial, string code, string name)
+    // `phone`: the phone's own serial, which keeps its input in OBS.
+    signal addToObsClicked(string phone, string code, string name)
     signal guideClicked()
     signal chooseServerFileClicked()
     signal noticeClicked(string text)
@@ -89,14 +90,15 @@ Item {
                 notice: table.wording >= 0 && row.problem !== Problem.NO_PROBLEM
                         ? table.wordProblem(row.problem, row.problemDetail) : ""
                 audioNote: audioStatus.serial === row.serial ? audioStatus.text : ""
-                obsCode: obsLink.inputs[row.serial] || ""
-                addingToObs: obsLink.adding.indexOf(row.serial) >= 0
+                // The broadcaster's input is kept under the phone's own serial.
+                obsCode: obsLink.inputs[row.phone] || ""
+                addingToObs: obsLink.adding.indexOf(row.phone) >= 0
                 onChooseFileClicked: table.chooseServerFileClicked()
                 onNoticeClicked: table.noticeClicked(row.notice)
                 onStartClicked: table.startClicked(row.serial)
                 onStopClicked: table.stopClicked(row.serial)
                 onCopyClicked: table.copyClicked(row.code)
-                onAddToObsClicked: table.addToObsClicked(row.serial, row.code, row.name)
+                onAddToObsClicked: table.addToObsClicked(row.phone, row.code, row.name)
                 onConnectionClicked: table.connectionClicked(row.serial, row.connection === Device.USB)
                 onInstallAudioClicked: table.installAudioClicked(row.serial)
                 onStartAudioClicked: table.startAudioClicked(row.serial)

@@ -59,7 +59,7 @@ Item {
         onInstallAudioClicked: mainLayout.audioAction(serial, "install")
         onStartAudioClicked: mainLayout.audioAction(serial, "start")
         onStopAudioClicked: mainLayout.audioAction(serial, "stop")
-        onAddToObsClicked: obsLink.addToObs(serial, code, name)
+        onAddToObsClicked: obsLink.addToObs(phone, code, name)
         onGuideClicked: obsGuide.open()
         onChooseServerFileClicked: mainLayout.chooseServerFile()
         onNoticeClicked: noticePopup.show(text)
@@ -206,6 +206,8 @@ Item {
             return qsTr("The audio script did not finish within 30 seconds: %1").arg(detail)
         case AudioOutput.AUDIO_CONNECT_FAILED:
             return qsTr("No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.").arg(detail)
+        case AudioOutput.AUDIO_ENDED:
+            return qsTr("The phone's sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.").arg(detail)
         }
         return detail
     }

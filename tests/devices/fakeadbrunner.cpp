@@ -24,7 +24,7 @@ int FakeAdbRunner::queue(Task task, const QString &serial, const QStringList &va
 int FakeAdbRunner::startServer(const QString &serial, const ServerRun &run)
 {
     Call call{next_++, Server, serial, {run.path, QString::number(run.resolution), QString::number(run.bitrate),
-                                        run.scid, QString::number(run.fps), run.audio ? "audio" : "no-audio"},
+                                        run.scid, QString::number(run.fps), run.sound.isEmpty() ? QStringLiteral("no-sound") : run.sound.join(QLatin1Char(' '))},
               QString()};
     call.text = QStringLiteral("Server %1 %2").arg(serial, call.values.join(QLatin1Char(' ')));
     calls_ << call;

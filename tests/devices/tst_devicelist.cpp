@@ -4,6 +4,7 @@
 // fails while its phone is plugged, the Wi-Fi switch's notice, and phones kept away.
 #include "devices/devicelist.h"
 #include "devices/phonestreams.h"
+#include "devices/serversound.h"
 #include "fakeadbrunner.h"
 #include "relay/flvutils.h"
 #include "util/serverfile.h"
@@ -239,6 +240,11 @@ void TestDeviceList::aRowChangeIsThatRowOnly()
         QCOMPARE(signal.at(0).toModelIndex().row(), 0);
     QCOMPARE(role(kUsb, DeviceList::StreamStateRole).toInt(), int(StreamState::WAITING));
     QCOMPARE(role(kUsb, DeviceList::CodeRole).toString(), streams_->code("TAVSIM000001"));
+    // The phone answered Android 13: the server is asked for the playback it keeps playing.
+    const QStringList servers = adb_->texts(AdbRunner::Server);
+    QCOMPARE(servers.size(), 1);
+    QVERIFY2(servers.at(0).contains(serversound::arguments(serversound::Source::Playback).join(' ')),
+             qPrintable(servers.at(0)));
     QCOMPARE(reset.count(), 0);
     QCOMPARE(removed.count(), 0);
     stopAndSettle(kUsb);

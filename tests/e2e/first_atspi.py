@@ -100,15 +100,21 @@ def with_adb_server(test):
 
 class AdbFails(unittest.TestCase):
     """adb is there but cannot list the phones (its server does not start): the window says
-    so with adb's first error line, and the polls go on."""
+    so with the line of adb's output that names the cause, and the polls go on."""
 
     def test_guide_says_adb_error(self):
-        failing = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\n" \
-                  "echo '* daemon not running; starting now at tcp:5037' >&2\n" \
-                  "echo 'error: cannot connect to daemon' >&2\nexit 1\n"
+        # What adb 29 prints when its server's port is taken by another program.
+        failing = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\ncat >&2 <<'EOF'\n" \
+                  "* daemon not running; starting now at tcp:5037\nADB server didn't ACK\n" \
+                  "Full server startup log: /tmp/adb.0.log\nServer had pid: 20202\n" \
+                  "--- adb starting (pid 20202) ---\n" \
+                  "adb I 12-15 18:23:56 20202 20202 main.cpp:60] Android Debug Bridge version 1.0.41\n" \
+                  "adb F 12-15 18:23:56 20202 20202 main.cpp:144] could not install *smartsocket* listener: " \
+                  "Address already in use\n\n* failed to start daemon\n" \
+                  "adb: failed to check server version: cannot connect to daemon\nEOF\nexit 1\n"
         program = Program(self, {"adb": (failing, 0o755)})
-        program.label("adb could not list the phones: * daemon not running; starting now at tcp:5037. "
-                      "Tavimo keeps trying.")
+        program.label("adb could not list the phones: could not install *smartsocket* listener: "
+                      "Address already in use. Tavimo keeps trying.")
         runs = os.path.join(program.folder, "runs")
         count = len(open(runs).read().split("\n"))
         atspi.wait_until(lambda: len(open(runs).read().split("\n")) > count, WITHIN_A_POLL, "the next poll")
@@ -189,9 +195,10 @@ class UpdateCheck(unittest.TestCase):
 
 class SoundStartsLate(unittest.TestCase):
     """The phone's audio app opens its socket a while after it is started: the row says the
-    sound is starting, then that this phone plays, and no failure is told."""
+    sound is starting, then that this phone plays, and no failure is told. When the app then
+    ends on the phone, the row stops saying it plays and says the sound stopped."""
 
-    def test_row_shows_sound_starting_then_playing(self):
+    def test_row_shows_sound_starting_then_playing_then_stopped(self):
         with_adb_server(self)
         phone = Phone("Tavimo Sound", "TAVSND01", ["--sound-delay", "2500"])
         self.addCleanup(phone.unplug)
@@ -210,6 +217,15 @@ class SoundStartsLate(unittest.TestCase):
         self.assertNotIn("No sound came from the phone", program.row("Tavimo Sound").name)
         log = "".join(log_lines())
         self.assertIn("AudioOutput::sound came from the phone, attempt", log)
+
+        # The audio app ends on the phone.
+        adb("-s", phone.serial, "shell", "am", "force-stop", "com.rom1v.sndcpy")
+        atspi.wait_until(lambda: "Playing this phone's sound" not in program.row("Tavimo Sound").name, 20,
+                         "the row to stop saying the phone plays")
+        stopped = "The phone's sound stopped"
+        atspi.wait_until(lambda: stopped in program.row("Tavimo Sound").name, 10, "the row to say the sound stopped")
+        self.assertNotIn("Sound is starting", program.row("Tavimo Sound").name)
+        self.assertIn("AudioOutput::audio stream ended", "".join(log_lines()))
 
 
 class CoveringWindow:

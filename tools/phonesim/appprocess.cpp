@@ -43,6 +43,9 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
                  .arg(className, classPath));
         return;
     }
+    // What the server was started with, for the tests that check the command line.
+    emit m_phone->note(QStringLiteral("%1: capture server started with: %2")
+                           .arg(m_phone->config().serial, words.mid(3).join(QLatin1Char(' '))));
     QString error;
     if (!ServerOptions::parse(words.mid(3), &m_options, &error)) {
         fail(QStringLiteral("[server] ERROR: ") + error);
@@ -77,8 +80,14 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
         fail(QStringLiteral("[server] ERROR: ") + reason);
         return;
     }
-    // Only a server that captures sends a sound clip.
-    if (!m_options.audio || m_phone->config().audioAnswer() != AudioAnswer::Aac) {
+    // Only a server that captures sends a sound clip; one that does not says why.
+    if (m_options.audio) {
+        QStringList said;
+        m_soundAnswer = m_phone->config().audioAnswer(m_options.playback, &said);
+        if (!said.isEmpty())
+            emit standardError(said.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    if (m_soundAnswer != AudioAnswer::Aac) {
         serveWith(std::move(packets), {});
         return;
     }
@@ -98,8 +107,7 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
 void AppProcess::serveWith(QVector<StreamPacket> packets, AacClip sound)
 {
     CaptureServerOptions options;
-    if (m_options.audio)
-        options.audio = m_phone->config().audioAnswer();
+    options.audio = m_soundAnswer;
     options.deviceName = m_phone->config().model;
     options.fps = frameRate(m_options);
     options.control = m_options.control;

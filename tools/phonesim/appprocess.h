@@ -5,6 +5,7 @@
 // its local socket until its client leaves, then the process ends.
 // Owned by the shell that started it; lives on the phone's thread.
 #include "tools/capturesim/adtssplitter.h"
+#include "tools/capturesim/captureserver.h"
 #include "tools/capturesim/h264splitter.h"
 #include "tools/phonesim/serveroptions.h"
 
@@ -12,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 
-class CaptureServer;
 class Phone;
 
 class AppProcess : public QObject
@@ -42,4 +42,6 @@ private:
     ServerOptions m_options;
     QString m_socket;
     QPointer<CaptureServer> m_server;
+    // The answer on the audio connection; Off without audio=true.
+    AudioAnswer m_soundAnswer = AudioAnswer::Off;
 };

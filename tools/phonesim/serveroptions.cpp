@@ -92,6 +92,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
             audio = value == QLatin1String("true");
         } else if (key == QLatin1String("audio_codec")) {
             audioCodec = value;
+        } else if (key == QLatin1String("audio_source")) {
+            // The sources of the 3.0.2 server.
+            ok = value == QLatin1String("output") || value == QLatin1String("mic") || value == QLatin1String("playback");
+            options.playback = value == QLatin1String("playback");
+        } else if (key == QLatin1String("audio_dup")) {
+            options.audioDup = value == QLatin1String("true");
         } else if (key == QLatin1String("video")) {
             video = value == QLatin1String("true");
         } else if (key == QLatin1String("control")) {

@@ -16,6 +16,8 @@ struct ServerOptions
     double maxFps = 0;
     bool control = true;
     bool audio = false; // audio=true with audio_codec=aac
+    bool playback = false; // audio_source=playback (what apps play) rather than the default "output"
+    bool audioDup = false; // audio_dup=true: the phone keeps playing what is captured
 
     // False with the message the server would print.
     static bool parse(const QStringList &arguments, ServerOptions *result, QString *error);
