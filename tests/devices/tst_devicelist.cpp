@@ -48,6 +48,7 @@ private slots:
     void awayIsItsOwnFlag();
     void offersFollowTheProblem_data();
     void offersFollowTheProblem();
+    void noticeByThePhonesOwnSerial();
 
 private:
     // Polls once and waits until the listing is applied.
@@ -467,6 +468,21 @@ void TestDeviceList::offersFollowTheProblem()
     QTEST(role(kUsb, DeviceList::OfferServerFileRole).toBool(), "serverOffer");
     QTEST(role(kUsb, DeviceList::OfferSoundAppRole).toBool(), "soundOffer");
     QTEST(role(kUsb, DeviceList::ProblemRole).toInt(), "problemAfter");
+}
+
+void TestDeviceList::noticeByThePhonesOwnSerial()
+{
+    props_[kUsb] = QStringList{FakeAdbRunner::getprop("Pixel 7", "P1")};
+    props_[kUsbB] = QStringList{FakeAdbRunner::getprop("Pixel 8", "P2")};
+    plugAndPrepare({kUsb, kUsbB});
+    // The broadcaster's answers name the phone by its own serial.
+    list_->setNotice(QStringLiteral("P2"), Problem::OBS_FAILED, QStringLiteral("wrong password"));
+    QCOMPARE(role(kUsbB, DeviceList::ProblemRole).toInt(), int(Problem::OBS_FAILED));
+    QCOMPARE(role(kUsbB, DeviceList::ProblemDetailRole).toString(), QStringLiteral("wrong password"));
+    QCOMPARE(role(kUsb, DeviceList::ProblemRole).toInt(), int(Problem::NO_PROBLEM));
+    list_->setNotice(QStringLiteral("P2"), Problem::NO_PROBLEM, QString());
+    QCOMPARE(role(kUsbB, DeviceList::ProblemRole).toInt(), int(Problem::NO_PROBLEM));
+    QCOMPARE(role(kUsbB, DeviceList::ProblemDetailRole).toString(), QString());
 }
 
 QTEST_MAIN(TestDeviceList)
