@@ -1,5 +1,6 @@
-// Building one FLV video tag from a frame payload, the relay's per-packet work, beside a
-// plain copy of the same bytes (the least any relay that builds tags must do).
+// Building one FLV video tag from a frame payload, the relay's per-packet work: copied whole,
+// and as the pieces of a gathered write (the relay's path, which leaves the payload in place);
+// beside a plain copy of the same bytes.
 #include "relay/flvmuxer.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,19 @@ void videoTag(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
 }
 
+void batchedVideoTag(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> payload = frame(std::size_t(state.range(0)), int(state.range(1)));
+    FlvMuxer muxer;
+    TagBatch batch;
+    for (auto _ : state) {
+        batch.clear();
+        benchmark::DoNotOptimize(muxer.batchVideoTag(batch, false, payload.data(), int(payload.size())));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+
 void copyPeer(benchmark::State &state)
 {
     const std::vector<std::uint8_t> payload = frame(std::size_t(state.range(0)), 1);
@@ -64,6 +78,7 @@ void copyPeer(benchmark::State &state)
 // Arguments: payload bytes, NAL units per frame.
 BENCHMARK(videoTag)->ArgNames({"bytes", "units"})->Args({4 << 10, 1})->Args({64 << 10, 1})->Args({1 << 20, 1})
     ->Args({64 << 10, 8})->Args({1 << 20, 8});
+BENCHMARK(batchedVideoTag)->ArgNames({"bytes", "units"})->Args({64 << 10, 1})->Args({1 << 20, 1})->Args({64 << 10, 8});
 BENCHMARK(copyPeer)->ArgNames({"bytes"})->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Relay benchmark, run by hand: one table from one run on one clip.
 
-Feeds the same 1080p 60 fps ~16 Mbit/s H.264 clip through
+Feeds each 1080p 60 fps H.264 clip (about 16 and 40 Mbit/s) through
   - nothing (the reader straight on the simulator: the floor for latency),
   - a plain byte forwarder (the limit for any relay),
-  - tavimo-relay (the product),
+  - tavimo-relay (the product), and with --before another tavimo-relay build beside it,
   - ffmpeg remuxing to FLV (`-f h264 -i tcp://... -c copy -f flv tcp://...`, what a user would
     reach for instead),
 and prints throughput (as fast as the reader reads), CPU seconds per GB of the relaying process
@@ -15,7 +15,7 @@ machine). The throughput runs are fed by tavimo-bench-source, which writes a str
 memory beforehand; its own rate (the row without a relay) must be at least 1.5 times the
 forwarder's, or the ratios measure the source rather than the paths, and the run says so.
 
-    python3 bench/relay_bench.py [--build build] [--loops 50]
+    python3 bench/relay_bench.py [--build build] [--loops 50] [--before <tavimo-relay>]
 
 Needs the targets tavimo-capturesim, tavimo-relay, tavimo-bench-forwarder,
 tavimo-bench-reader and tavimo-bench-source built in the build folder, and ffmpeg with libx264.
@@ -35,18 +35,20 @@ FORWARDER = "bench/tavimo-bench-forwarder"
 READER = "bench/tavimo-bench-reader"
 SOURCE = "bench/tavimo-bench-source"
 CLIP_FRAMES = 600  # 10 s at 60 fps
+# Bit rate and noise strength of each clip: noise keeps x264 from undershooting the bit rate
+# on a synthetic picture.
+CLIPS = {"16M": 12, "40M": 30}
 
 
-def make_clip(path):
+def make_clip(path, rate, noise):
     if os.path.exists(path):
         return
     print(f"encoding {path} ...", file=sys.stderr)
-    # Noise keeps x264 from undershooting the bit rate on a synthetic picture.
     subprocess.run(
         ["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-         "-i", "testsrc2=size=1920x1080:rate=60", "-vf", "noise=alls=12:allf=t",
+         "-i", "testsrc2=size=1920x1080:rate=60", "-vf", f"noise=alls={noise}:allf=t",
          "-frames:v", str(CLIP_FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-bf", "0",
-         "-g", "60", "-b:v", "16M", "-maxrate", "16M", "-bufsize", "8M",
+         "-g", "60", "-b:v", rate, "-maxrate", rate, "-bufsize", rate,
          "-bsf:v", "h264_mp4toannexb", "-f", "h264", path + ".tmp"], check=True)
     os.replace(path + ".tmp", path)
 
@@ -137,7 +139,7 @@ def cpu(usage):
     return usage.ru_utime + usage.ru_stime if usage else 0.0
 
 
-def run(build, path, clip, loops, fast):
+def run(build, path, clip, loops, fast, before=None):
     """One stream through one path; returns the reader's figures and the relay's rusage."""
     tool = lambda name: os.path.join(build, name)
     if fast:
@@ -158,9 +160,9 @@ def run(build, path, clip, loops, fast):
             port = first_line_port(relay)
             idle_rss = status_kib(relay.pid, "VmRSS")
             reader = start([tool(READER), "--format", "scrcpy", "--connect", str(port)])
-        elif path == "relay":
+        elif path in ("relay", "before"):
             port = free_port()
-            relay = start([tool(RELAY), "bench", str(port), str(sim_port)])
+            relay = start([tool(RELAY) if path == "relay" else before, "bench", str(port), str(sim_port)])
             wait_for(lambda: listening(port))
             idle_rss = status_kib(relay.pid, "VmRSS")
             reader = start([tool(READER), "--format", "flv", "--connect", str(port)])
@@ -195,34 +197,49 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--loops", type=int, default=50, help="clip repetitions in the throughput run")
+    parser.add_argument("--before", help="another tavimo-relay, measured in the same run (e.g. the last release's)")
+    parser.add_argument("--clips", default=",".join(CLIPS), help="which clips, by bit rate: " + ", ".join(CLIPS))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for name in (SIM, RELAY, FORWARDER, READER, SOURCE):
         if not os.access(os.path.join(build, name), os.X_OK):
             sys.exit(f"{name} is not built in {build}")
-    clip = os.path.join(build, "bench", "clip-1080p60-16M.h264")
-    make_clip(clip)
-    mbit = os.path.getsize(clip) * 8 / (CLIP_FRAMES / 60) / 1e6
+    if args.before and not os.access(args.before, os.X_OK):
+        sys.exit(f"{args.before} cannot be run")
+    for rate in args.clips.split(","):
+        if rate not in CLIPS:
+            sys.exit(f"no clip {rate}; there are {', '.join(CLIPS)}")
+        clip = os.path.join(build, "bench", f"clip-1080p60-{rate}.h264")
+        make_clip(clip, rate, CLIPS[rate])
+        measure_clip(build, clip, args.loops, args.before)
 
+
+def measure_clip(build, clip, loops, before):
+    mbit = os.path.getsize(clip) * 8 / (CLIP_FRAMES / 60) / 1e6
     names = {"direct": "source to reader (no relay)", "forwarder": "plain byte forwarder",
              "relay": "tavimo-relay", "ffmpeg": "ffmpeg -c copy -f flv"}
+    if before:
+        names = {**{k: v for k, v in names.items() if k != "ffmpeg"}, "before": "tavimo-relay, --before build",
+                 "ffmpeg": names["ffmpeg"]}
     rows = {}
     for path in names:
-        throughput = run(build, path, clip, args.loops, fast=True)
-        latency = run(build, path, clip, 1, fast=False)
+        throughput = run(build, path, clip, loops, fast=True, before=before)
+        latency = run(build, path, clip, 1, fast=False, before=before)
         rows[path] = (throughput, latency)
 
     base = rows["direct"][1]["latency_us"]
     print(f"\nclip: 1920x1080, 60 fps, {mbit:.1f} Mbit/s, {CLIP_FRAMES} frames; "
-          f"throughput over {args.loops} plays as fast as possible, latency at 60 fps "
+          f"throughput over {loops} plays as fast as possible, latency at 60 fps "
           f"(first 60 frames skipped)\n")
     print("| path | MB/s | CPU s/GB relaying | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    cpu_gb = {}
     for path, (fast, paced) in rows.items():
         mb_s = fast["bytes"] / fast["seconds"] / 1e6 if fast["seconds"] else 0
         gb = fast["bytes"] / 1e9
         usage = fast["usage"]
-        relaying = f"{cpu(usage) / gb:.2f}" if usage else "—"
+        cpu_gb[path] = cpu(usage) / gb if usage else None
+        relaying = f"{cpu_gb[path]:.2f}" if usage else "—"
         whole = f"{(cpu(usage) + cpu(fast['source_usage']) + cpu(fast['reader_usage'])) / gb:.2f}"
         peak = fast["peak_rss_kib"]
         rss = f"{peak / 1024:.1f}" if peak else "—"
@@ -239,8 +256,10 @@ def main():
     source_ratio = mb["direct"] / mb["forwarder"]
     print(f"\nsource {source_ratio:.1f}x the forwarder's throughput (needs >= 1.5x for the ratios to mean "
           f"anything): {'ok' if source_ratio >= 1.5 else 'TOO SLOW, ratios not meaningful'}")
+    cpu_ratio = cpu_gb["relay"] / cpu_gb["forwarder"]
     goals = [
-        (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.8 * mb["forwarder"], ">= 80%"),
+        (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.9 * mb["forwarder"], ">= 90%"),
+        (f"CPU per GB {cpu_ratio:.2f}x the forwarder's", cpu_ratio <= 1.2, "<= 1.2x"),
         (f"throughput {mb['relay'] / mb['ffmpeg']:.1f}x ffmpeg", mb["relay"] >= 3 * mb["ffmpeg"], ">= 3x"),
         (f"added p99 latency {relay_lat['p99'] - base['p99']:.0f} µs", relay_lat["p99"] - base["p99"] <= 1000, "<= 1000 µs"),
         (f"RSS {relay_rss:.1f} MiB peak, {relay_growth:.1f} MiB for the relay", relay_growth <= 8, "<= 8 MiB"),
@@ -248,6 +267,9 @@ def main():
     print()
     for text, met, goal in goals:
         print(f"- {text} (goal {goal}): {'met' if met else 'NOT met'}")
+    if "before" in rows:
+        print(f"- the --before build: throughput {mb['before'] / mb['forwarder'] * 100:.0f}% of the forwarder, "
+              f"CPU per GB {cpu_gb['before'] / cpu_gb['forwarder']:.2f}x the forwarder's")
 
 
 if __name__ == "__main__":

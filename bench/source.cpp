@@ -5,8 +5,8 @@
 //   tavimo-bench-source --clip <file.h264> [--loop N] [--raw]
 //
 // Listens on 127.0.0.1 (port printed first), serves one session: the video connection and,
-// unless --raw, the control connection (read and dropped); then the leading byte, the device
-// header and the clip's packets N times (the configuration packet once, as a phone sends it
+// unless --raw, its leading byte and then the control connection (read and dropped); then the
+// device header and the clip's packets N times (the configuration packet once, as a phone sends it
 // once per encoding session), and closes. --raw: the bare Annex-B stream on one connection.
 #include "benchnet.h"
 #include "tools/capturesim/h264splitter.h"
@@ -101,8 +101,13 @@ int main(int argc, char *argv[])
         return 1;
     const int video = ::accept(listener, nullptr, nullptr);
     int control = -1;
-    if (!raw)
+    bool ok = true;
+    if (!raw) {
+        // The leading byte first: a relay opens its control connection only after it.
+        ok = writeAll(video, first.left(1));
+        first.remove(0, 1);
         control = ::accept(listener, nullptr, nullptr);
+    }
     ::close(listener);
     std::thread drain;
     if (control >= 0) {
@@ -112,7 +117,7 @@ int main(int argc, char *argv[])
             }
         });
     }
-    bool ok = writeAll(video, first);
+    ok = ok && writeAll(video, first);
     for (long i = 1; ok && i < loops; ++i)
         ok = writeAll(video, again);
     ::shutdown(video, SHUT_WR);

@@ -10,6 +10,17 @@ namespace platform {
 long long socketReceive(std::intptr_t fd, std::uint8_t *to, std::size_t length);
 // Bytes sent, or -1 on failure. A peer that has gone never raises a signal.
 long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t length);
+// One piece of a gathered write.
+struct SendPiece
+{
+    const std::uint8_t *data = nullptr;
+    std::size_t length = 0;
+};
+// The most pieces one gathered write takes (within every system's own limit).
+constexpr int kMostSendPieces = 512;
+// Sends the pieces in order with one call, as far as the socket takes them (at most the first
+// kMostSendPieces): bytes sent, or -1 on failure. A peer that has gone never raises a signal.
+long long socketSendPieces(std::intptr_t fd, const SendPiece *pieces, int count);
 // One socket of a wait: what to wait for, and afterwards what happened. A socket that has
 // failed or been closed by its peer counts as ready, so the next call tells which.
 struct SocketWait

@@ -1,20 +1,32 @@
 #include "relay/broadcasterlink.h"
 
+#include <algorithm>
+
 bool BroadcasterLink::offer(const std::uint8_t *data, std::size_t length)
+{
+    const platform::SendPiece piece{data, length};
+    return offer(&piece, 1);
+}
+
+bool BroadcasterLink::offer(const platform::SendPiece *pieces, int count)
 {
     if (gone_)
         return false;
     std::size_t taken = 0;
     if (queue_.empty()) {
-        const long long sent = socket_.send(data, length);
-        if (sent < 0) {
+        const long long took = socket_.send(pieces, count);
+        if (took < 0) {
             gone_ = true;
             return false;
         }
-        taken = std::size_t(sent);
+        taken = std::size_t(took);
         sent_ += taken;
     }
-    queue_.append(data + taken, length - taken);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t skip = std::min(taken, pieces[i].length);
+        taken -= skip;
+        queue_.append(pieces[i].data + skip, pieces[i].length - skip);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // which is also how a broadcaster that has gone is noticed while the phone is silent.
 //
 // Threads and ownership: used on the relay's thread only; owns its queue, not the descriptor.
+#include "platform/socketio.h"
 #include "relay/sendqueue.h"
 #include "relay/streamsocket.h"
 
@@ -19,6 +20,9 @@ public:
     qintptr descriptor() const { return socket_.descriptor(); }
     // Sends or queues the bytes; false once the broadcaster has gone (then nothing is taken).
     bool offer(const std::uint8_t *data, std::size_t length);
+    // The same for pieces that leave in order with one gathered write; only what the socket
+    // does not take is copied into the queue.
+    bool offer(const platform::SendPiece *pieces, int count);
     // Sends queued bytes until the socket takes no more; false once the broadcaster has gone.
     bool flush();
     // Reads what the broadcaster sent; false once it has gone.

@@ -35,16 +35,12 @@ bool FlvMuxer::setAudio(const std::uint8_t *config, int length)
 void FlvMuxer::reset()
 {
     *store_ = flv::ParameterSets();
-    built_ = 0;
-    kept_ = 0;
     configHandled_ = false;
     headerSent_ = false;
 }
 
 void FlvMuxer::restartOutput()
 {
-    built_ = 0;
-    kept_ = 0;
     headerSent_ = false;
     clock_.restart();
 }
@@ -67,28 +63,8 @@ FlvMuxer::PacketKind FlvMuxer::classify(const streamreader::PacketHeader &header
 
 FlvMuxer::Chunk FlvMuxer::finish(int tagLength)
 {
-    flv::writeUint32BE(out_.get() + kept_ + tagLength, std::uint32_t(tagLength));
-    built_ = kept_ + tagLength + flv::kPreviousTagSize;
-    kept_ = 0;
-    return {out_.get(), built_};
-}
-
-bool FlvMuxer::keep()
-{
-    if (built_ > kMostKept)
-        return false;
-    kept_ = built_;
-    return true;
-}
-
-FlvMuxer::Chunk FlvMuxer::takeKept()
-{
-    if (kept_ == 0)
-        return {};
-    const Chunk kept{out_.get(), kept_};
-    built_ = kept_;
-    kept_ = 0;
-    return kept;
+    flv::writeUint32BE(out_.get() + tagLength, std::uint32_t(tagLength));
+    return {out_.get(), tagLength + flv::kPreviousTagSize};
 }
 
 FlvMuxer::Chunk FlvMuxer::fileHeader()
@@ -104,7 +80,7 @@ FlvMuxer::Chunk FlvMuxer::metaData() const { return {start_ + kFileHeaderChunk, 
 FlvMuxer::Chunk FlvMuxer::sequenceHeader(const std::uint8_t *packet, int length)
 {
     const std::uint32_t time = audio_ ? clock_.last(FlvClock::Video) : 0;
-    const int tagLength = flv::writeAvcConfig(out_.get() + kept_, packet, length, time, *store_);
+    const int tagLength = flv::writeAvcConfig(out_.get(), packet, length, time, *store_);
     if (tagLength < 0)
         return {};
     configHandled_ = true;
@@ -116,14 +92,23 @@ FlvMuxer::Chunk FlvMuxer::videoTag(bool keyFrame, const std::uint8_t *payload, i
     if (length < 0 || length >= streamreader::kReceiveBufferSize)
         return {};
     const std::uint32_t time = audio_ ? clock_.stamp(FlvClock::Video, ptsUs) : 0;
-    return finish(flv::writeVideoTag(out_.get() + kept_, keyFrame, time, payload, length, *store_));
+    return finish(flv::writeVideoTag(out_.get(), keyFrame, time, payload, length, *store_));
+}
+
+bool FlvMuxer::batchVideoTag(TagBatch &batch, bool keyFrame, const std::uint8_t *payload, int length,
+                             std::uint64_t ptsUs)
+{
+    if (length < 0 || length >= streamreader::kReceiveBufferSize || !batch.prepare(payload, length))
+        return false;
+    batch.append(keyFrame, audio_ ? clock_.stamp(FlvClock::Video, ptsUs) : 0, *store_);
+    return true;
 }
 
 FlvMuxer::Chunk FlvMuxer::audioConfig()
 {
     if (!audio_)
         return {};
-    return finish(flv::writeAacConfig(out_.get() + kept_, audioConfig_, audioConfigLength_,
+    return finish(flv::writeAacConfig(out_.get(), audioConfig_, audioConfigLength_,
                                       clock_.last(FlvClock::Audio)));
 }
 
@@ -131,12 +116,12 @@ FlvMuxer::Chunk FlvMuxer::audioFrame(const std::uint8_t *frame, int length, std:
 {
     if (!audio_ || length < 0 || length >= streamreader::kReceiveBufferSize)
         return {};
-    return finish(flv::writeAacFrame(out_.get() + kept_, frame, length, clock_.stamp(FlvClock::Audio, ptsUs)));
+    return finish(flv::writeAacFrame(out_.get(), frame, length, clock_.stamp(FlvClock::Audio, ptsUs)));
 }
 
 FlvMuxer::Chunk FlvMuxer::endTag()
 {
     // Video only, the end tag has always carried time 1; with sound it is the picture's last time.
     const std::uint32_t time = audio_ ? clock_.last(FlvClock::Video) : 1;
-    return finish(flv::writeEndTag(out_.get() + kept_, time));
+    return finish(flv::writeEndTag(out_.get(), time));
 }

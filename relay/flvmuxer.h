@@ -5,11 +5,11 @@
 // also carries AAC and every tag its time from the packets' presentation times (FlvClock).
 // Plain C++, no sockets. One instance per stream, used on one thread; every returned chunk
 // points into the output buffer and is valid until the next call that builds a tag.
-// A caller that already holds the next packet may keep() the tags just built: the next chunk
-// then holds them followed by the new tag, so several tags leave with one send.
+// Frames usually go into a TagBatch instead (batchVideoTag), which leaves them in place.
 #include "relay/flvclock.h"
 #include "relay/flvwriter.h"
 #include "relay/streamreader.h"
+#include "relay/tagbatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +37,8 @@ public:
     // parameter sets), keeping the buffers.
     void reset();
 
-    // Starts the output over for a next broadcaster: the file header is due again, kept tags
-    // are dropped and times start from 0 again; the stream's configuration and parameter
+    // Starts the output over for a next broadcaster: the file header is due again and times
+    // start from 0 again; the stream's configuration and parameter
     // sets stay.
     void restartOutput();
 
@@ -61,28 +61,22 @@ public:
     // The video tag for a frame payload shorter than the receive buffer; `ptsUs` is its
     // presentation time, used with sound only.
     Chunk videoTag(bool keyFrame, const std::uint8_t *payload, int length, std::uint64_t ptsUs = 0);
+    // The same tag added to `batch`, its NAL units left in the payload; false, and nothing
+    // done, when the batch has no room for it.
+    bool batchVideoTag(TagBatch &batch, bool keyFrame, const std::uint8_t *payload, int length,
+                       std::uint64_t ptsUs = 0);
     // With sound: the AAC sequence header, and one AAC frame (shorter than the receive buffer).
     Chunk audioConfig();
     Chunk audioFrame(const std::uint8_t *frame, int length, std::uint64_t ptsUs);
     // The end-of-sequence tag with its PreviousTagSize (20 bytes).
     Chunk endTag();
 
-    // Keeps the chunk a builder has just returned, so that the next tag is built behind it,
-    // unless kMostKept bytes are kept already. Any tag fits behind kept ones.
-    bool keep();
-
-    // Hands over the tags kept so far (none: length -1), so they can leave on their own.
-    Chunk takeKept();
-    int keptBytes() const { return kept_; }
-
     bool configHandled() const { return configHandled_; }
     // Whether fileHeader() has given the file header: only then may anything else follow.
     bool headerSent() const { return headerSent_; }
 
-    // Room for the largest video tag, and for tags kept before it.
-    static constexpr int kMostKept = 256 * 1024;
-    static constexpr std::size_t kOutputBufferSize =
-        kMostKept + flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
+    // Room for the largest video tag.
+    static constexpr std::size_t kOutputBufferSize = flv::maxVideoTagSize(streamreader::kReceiveBufferSize - 1);
 
 private:
     Chunk finish(int tagLength);
@@ -103,8 +97,6 @@ private:
     FlvClock clock_;
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<flv::ParameterSets> store_;
-    int built_ = 0; // end of the chunk built last
-    int kept_ = 0;  // where the next tag is built
     bool configHandled_ = false;
     bool headerSent_ = false;
 };

@@ -4,6 +4,7 @@
 #include "relay/broadcasterlink.h"
 #include "relay/framegate.h"
 #include "relay/streamsocket.h"
+#include "relay/tagbatch.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -110,23 +111,37 @@ bool FLVServer::waitForConnected(QTcpSocket &socket, int limitMs)
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-// With sound the capture server takes three connections, in the order video, audio, control.
+std::unique_ptr<QTcpSocket> FLVServer::openDeviceConnection()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
+    waitForConnected(*socket, kConnectWaitMs);
+    return socket;
+}
+
+// The capture server takes its connections in the order video, audio, control, and writes one
+// byte on the video connection once it has it. The tunnel accepts connections even while the
+// server does not listen yet and then closes them, so the others are opened only after that
+// byte: opened earlier, one of them could become the server's video connection.
 bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
                               std::unique_ptr<QTcpSocket> &control)
 {
+    if (!connectVideo(video))
+        return false;
+    if (audio_)
+        audio = openDeviceConnection();
+    control = openDeviceConnection();
+    qDebug() << serial_ << "Device connections audio" << (audio && audio->state() == QAbstractSocket::ConnectedState)
+             << "control" << (control->state() == QAbstractSocket::ConnectedState);
+    return true;
+}
+
+bool FLVServer::connectVideo(std::unique_ptr<QTcpSocket> &video)
+{
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
-        video = std::make_unique<QTcpSocket>();
-        video->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool videoUp = waitForConnected(*video, kConnectWaitMs);
-        if (audio_) {
-            audio = std::make_unique<QTcpSocket>();
-            audio->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-            waitForConnected(*audio, kConnectWaitMs);
-        }
-        control = std::make_unique<QTcpSocket>();
-        control->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(devicePort_));
-        const bool controlUp = waitForConnected(*control, kConnectWaitMs);
-        qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << controlUp << "...";
+        video = openDeviceConnection();
+        const bool videoUp = video->state() == QAbstractSocket::ConnectedState;
+        qDebug() << serial_ << "Connecting Device LocalHost Port" << devicePort_ << videoUp << "...";
         if (videoUp) {
             const Wait data = waitForBytes(*video, 1, kFirstDataWaitMs);
             if (data == Wait::Ready)
@@ -138,8 +153,6 @@ bool FLVServer::connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_pt
             qDebug() << serial_ << "Device connection closed without data";
         }
         video.reset();
-        audio.reset();
-        control.reset();
         if (!pause(kRetryPauseMs))
             return false;
     }
@@ -183,6 +196,8 @@ struct FLVServer::Viewer
     FrameGate gate;
     // A sequence header that goes out in front of the key frame ending a gap.
     std::vector<std::uint8_t> heldConfig;
+    // Video tags that leave together, pointing into the phone's receive buffer.
+    TagBatch batch;
     // When the broadcaster last took bytes.
     QElapsedTimer sinceProgress;
     std::uint64_t sentBefore = 0;
@@ -240,17 +255,6 @@ struct PacketState
     QDeadlineTimer payloadDeadline;
 };
 
-// Whether the next buffered packet is a frame that has arrived whole.
-bool frameBuffered(const StreamSocket &video, const FlvMuxer &muxer)
-{
-    if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
-        return false;
-    const streamreader::PacketHeader next = streamreader::parsePacketHeader(video.data());
-    const bool whole = next.size > 0
-                       && video.buffered() >= std::size_t(streamreader::kPacketHeaderSize) + std::size_t(next.size);
-    return whole && muxer.classify(next) == FlvMuxer::PacketKind::Frame;
-}
-
 bool offer(BroadcasterLink &broadcaster, const FlvMuxer::Chunk &chunk)
 {
     return chunk.length <= 0 || broadcaster.offer(chunk.data, std::size_t(chunk.length));
@@ -258,84 +262,126 @@ bool offer(BroadcasterLink &broadcaster, const FlvMuxer::Chunk &chunk)
 
 } // namespace
 
-// Turns one whole packet into tags for the broadcaster, if one is connected; false once the
-// broadcaster has gone. The latest configuration is kept for whoever connects next.
-bool FLVServer::handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
-                             const StreamSocket &video, Viewer *viewer, FlvMuxer &muxer,
-                             std::vector<std::uint8_t> &latestConfig)
+// One phone session while it streams: the phone's connections, the broadcaster (if one is
+// connected) or the listen port waiting for the next, and what the relay keeps between rounds.
+struct FLVServer::Session
 {
-    const int size = header.size;
-    switch (muxer.classify(header)) {
+    Session(StreamSocket &video, StreamSocket *audio, QTcpServer &server, std::unique_ptr<Viewer> &viewer,
+            qintptr control, FlvMuxer &muxer)
+        : video(video), audio(audio), server(server), viewer(viewer), control(control), muxer(muxer)
+    {
+    }
+
+    StreamSocket &video;
+    StreamSocket *audio;
+    QTcpServer &server;
+    std::unique_ptr<Viewer> &viewer;
+    qintptr control;
+    FlvMuxer &muxer;
+    bool soundOpen = audio != nullptr;
+    // The latest configuration, for whoever connects next.
+    std::vector<std::uint8_t> latestConfig;
+    PacketState packet;
+    bool phoneClosed = false;
+    QElapsedTimer phoneQuiet;
+    QElapsedTimer sinceListenTry;
+};
+
+// The video tags gathered so far leave with one write; false once the broadcaster has gone.
+bool FLVServer::sendBatch(Viewer &viewer)
+{
+    TagBatch &batch = viewer.batch;
+    const bool sent = batch.empty() || viewer.link.offer(batch.pieces(), batch.pieceCount());
+    batch.clear();
+    return sent;
+}
+
+// Turns one whole packet into tags for the broadcaster, if one is connected; false once the
+// broadcaster has gone. Frames are gathered in the broadcaster's batch.
+bool FLVServer::handlePacket(Session &session, const std::uint8_t *payload)
+{
+    const streamreader::PacketHeader &header = session.packet.header;
+    switch (session.muxer.classify(header)) {
     case FlvMuxer::PacketKind::Invalid:
     case FlvMuxer::PacketKind::TooLarge:
         return true;
     case FlvMuxer::PacketKind::EarlyFrame:
-        qDebug() << serial_ << "FLVServer drop frame before configuration" << size;
+        qDebug() << serial_ << "FLVServer drop frame before configuration" << header.size;
         return true;
-    case FlvMuxer::PacketKind::Config: {
-        // A sequence header is built on its own, never behind kept frames.
-        if (viewer && !offer(viewer->link, muxer.takeKept()))
-            return false;
-        const FlvMuxer::Chunk tag = muxer.sequenceHeader(payload, size);
-        if (tag.length < 0) {
-            qDebug() << serial_ << "FLVServer bad configuration packet" << size;
-            return true;
-        }
-        latestConfig.assign(payload, payload + size);
-        if (!viewer)
-            return true;
-        BroadcasterLink &broadcaster = viewer->link;
-        const FlvMuxer::Chunk fileHeader = muxer.fileHeader();
-        if (fileHeader.length > 0) {
-            const bool sent = offer(broadcaster, fileHeader);
-            qDebug() << serial_ << "FLVServer send flv header" << fileHeader.length << (sent ? fileHeader.length : 0);
-            const FlvMuxer::Chunk metaData = muxer.metaData();
-            const bool metaSent = offer(broadcaster, metaData);
-            qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << (metaSent ? metaData.length : 0);
-        }
-        if (viewer->gate.dropping()) {
-            // It goes out in front of the key frame the stream resumes at.
-            viewer->heldConfig.assign(tag.data, tag.data + tag.length);
-        } else {
-            const bool sent = offer(broadcaster, tag);
-            qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << (sent ? tag.length : 0);
-        }
-        // The sound's sequence header follows the stream's first headers.
-        if (fileHeader.length > 0)
-            offer(broadcaster, muxer.audioConfig());
-        if (fileHeader.length > 0 && !broadcaster.gone())
-            report(StreamRunning);
-        return !broadcaster.gone();
-    }
-    case FlvMuxer::PacketKind::Frame: {
-        if (!viewer)
-            return true;
-        BroadcasterLink &broadcaster = viewer->link;
-        FrameGate &gate = viewer->gate;
-        const bool wasDropping = gate.dropping();
-        const std::size_t queued = broadcaster.queued() + std::size_t(muxer.keptBytes());
-        if (!gate.admit(header.keyFrame(), flv::maxVideoTagSize(std::size_t(size)), queued)) {
-            if (!wasDropping)
-                qDebug() << serial_ << "FLVServer broadcaster falls behind, dropping frames; queued" << queued;
-            // Frames kept for one send leave now; the dropped one is not among them.
-            return offer(broadcaster, muxer.takeKept());
-        }
-        if (wasDropping) {
-            qDebug() << serial_ << "FLVServer resumes at a key frame; frames dropped so far" << gate.droppedFrames();
-            std::vector<std::uint8_t> &held = viewer->heldConfig;
-            if (!held.empty() && !broadcaster.offer(held.data(), held.size()))
-                return false;
-            held.clear();
-        }
-        const FlvMuxer::Chunk tag = muxer.videoTag(header.keyFrame(), payload, size, header.pts());
-        // A frame that is already here whole goes out together with this one. Kept tags
-        // always leave: with the next tag, before a dropped frame, or with the end tag.
-        if (frameBuffered(video, muxer) && muxer.keep())
-            return true;
-        return offer(broadcaster, tag);
-    }
+    case FlvMuxer::PacketKind::Config:
+        return handleConfig(session, payload);
+    case FlvMuxer::PacketKind::Frame:
+        return !session.viewer || handleFrame(*session.viewer, session.muxer, header, payload);
     }
     return true;
+}
+
+bool FLVServer::handleConfig(Session &session, const std::uint8_t *payload)
+{
+    const int size = session.packet.header.size;
+    Viewer *viewer = session.viewer.get();
+    // Frames before it leave first: the store their pieces point into changes now.
+    if (viewer && !sendBatch(*viewer))
+        return false;
+    const FlvMuxer::Chunk tag = session.muxer.sequenceHeader(payload, size);
+    if (tag.length < 0) {
+        qDebug() << serial_ << "FLVServer bad configuration packet" << size;
+        return true;
+    }
+    session.latestConfig.assign(payload, payload + size);
+    if (!viewer)
+        return true;
+    BroadcasterLink &broadcaster = viewer->link;
+    const FlvMuxer::Chunk fileHeader = session.muxer.fileHeader();
+    if (fileHeader.length > 0) {
+        const bool sent = offer(broadcaster, fileHeader);
+        qDebug() << serial_ << "FLVServer send flv header" << fileHeader.length << (sent ? fileHeader.length : 0);
+        const FlvMuxer::Chunk metaData = session.muxer.metaData();
+        const bool metaSent = offer(broadcaster, metaData);
+        qDebug() << serial_ << "FLVServer send flv metadata" << metaData.length << (metaSent ? metaData.length : 0);
+    }
+    if (viewer->gate.dropping()) {
+        // It goes out in front of the key frame the stream resumes at.
+        viewer->heldConfig.assign(tag.data, tag.data + tag.length);
+    } else {
+        const bool sent = offer(broadcaster, tag);
+        qDebug() << serial_ << "FLVServer send flv config frame" << tag.length << (sent ? tag.length : 0);
+    }
+    // The sound's sequence header follows the stream's first headers.
+    if (fileHeader.length > 0)
+        offer(broadcaster, session.muxer.audioConfig());
+    if (fileHeader.length > 0 && !broadcaster.gone())
+        report(StreamRunning);
+    return !broadcaster.gone();
+}
+
+bool FLVServer::handleFrame(Viewer &viewer, FlvMuxer &muxer, const streamreader::PacketHeader &header,
+                            const std::uint8_t *payload)
+{
+    BroadcasterLink &broadcaster = viewer.link;
+    FrameGate &gate = viewer.gate;
+    const bool wasDropping = gate.dropping();
+    const std::size_t queued = broadcaster.queued() + viewer.batch.bytes();
+    if (!gate.admit(header.keyFrame(), flv::maxVideoTagSize(std::size_t(header.size)), queued)) {
+        if (!wasDropping)
+            qDebug() << serial_ << "FLVServer broadcaster falls behind, dropping frames; queued" << queued;
+        return true;
+    }
+    if (wasDropping) {
+        qDebug() << serial_ << "FLVServer resumes at a key frame; frames dropped so far" << gate.droppedFrames();
+        std::vector<std::uint8_t> &held = viewer.heldConfig;
+        if (!sendBatch(viewer) || (!held.empty() && !broadcaster.offer(held.data(), held.size())))
+            return false;
+        held.clear();
+    }
+    if (muxer.batchVideoTag(viewer.batch, header.keyFrame(), payload, header.size, header.pts()))
+        return true;
+    // A full batch leaves first; a frame of very many NAL units is built whole instead.
+    if (!sendBatch(viewer))
+        return false;
+    if (muxer.batchVideoTag(viewer.batch, header.keyFrame(), payload, header.size, header.pts()))
+        return true;
+    return offer(broadcaster, muxer.videoTag(header.keyFrame(), payload, header.size, header.pts()));
 }
 
 // One packet of sound: it goes out as a tag, in arrival order, when the broadcaster has the
@@ -346,7 +392,7 @@ bool FLVServer::handleSound(const streamreader::PacketHeader &header, const std:
 {
     if (!viewer || header.configFlag() || !muxer.headerSent() || viewer->gate.dropping())
         return true;
-    return offer(viewer->link, muxer.takeKept()) && offer(viewer->link, muxer.audioFrame(payload, header.size, header.pts()));
+    return sendBatch(*viewer) && offer(viewer->link, muxer.audioFrame(payload, header.size, header.pts()));
 }
 
 void FLVServer::askForKeyFrame(qintptr control)
@@ -402,198 +448,243 @@ bool FLVServer::greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::ui
     return !broadcaster.gone();
 }
 
-// Reads packets as they arrive and hands their tags to the broadcaster, while also watching
-// the broadcaster's connection. A broadcaster that goes is reported (code 8) and the next one
-// is awaited on the listen port while the phone is read on. Ends on a stop request, or when
-// the phone side fails (code 4): closes, breaks its stream, or stays silent while no
-// broadcaster is connected.
-void FLVServer::stream(StreamSocket &video, StreamSocket *audio, QTcpServer &server, std::unique_ptr<Viewer> &viewer,
-                       qintptr control, FlvMuxer &muxer)
+void FLVServer::readFailed(int result)
 {
-    bool soundOpen = audio != nullptr;
-    std::vector<std::uint8_t> latestConfig;
-    PacketState packet;
-    bool phoneClosed = false;
-    QElapsedTimer phoneQuiet;
-    phoneQuiet.start();
-    QElapsedTimer sinceListenTry;
-    const auto readFailed = [this](int result) {
-        qDebug() << serial_ << "FLVServer recvPacket fail" << result;
-        report(PacketReadFailed);
-    };
-    const auto leave = [&] {
-        qDebug() << serial_ << "FLVServer broadcaster left, bytes sent" << viewer->link.sent()
-                 << "; waiting for the next";
-        viewer.reset();
-        muxer.restartOutput();
-        report(BroadcasterLeft);
-        listenAgain(server);
-        sinceListenTry.start();
-    };
+    qDebug() << serial_ << "FLVServer recvPacket fail" << result;
+    report(PacketReadFailed);
+}
 
-    while (!stopRequested()) {
-        // Every packet that has arrived whole.
-        for (;;) {
-            if (!packet.haveHeader) {
-                if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
-                    break;
-                packet.header = streamreader::parsePacketHeader(video.data());
-                video.consume(streamreader::kPacketHeaderSize);
-                // A negative size breaks the stream; an empty payload counts as a failed read.
-                if (packet.header.size < 1) {
-                    readFailed(packet.header.size < 0 ? -1 : 0);
-                    return;
-                }
-                packet.haveHeader = true;
-                packet.payloadDeadline.setRemainingTime(kPayloadWaitMs);
-                if (packet.header.size >= streamreader::kReceiveBufferSize) {
-                    qDebug() << serial_ << "Frame is too large:" << packet.header.size;
-                    packet.skipLeft = std::size_t(packet.header.size);
-                }
-            }
-            if (packet.skipLeft > 0) {
-                const std::size_t piece = std::min(packet.skipLeft, video.buffered());
-                video.consume(piece);
-                packet.skipLeft -= piece;
-                if (packet.skipLeft > 0)
-                    break;
-                packet.haveHeader = false;
-                continue;
-            }
-            if (video.buffered() < std::size_t(packet.header.size))
+// The broadcaster has gone: it is reported (code 8) and the next one is awaited on the listen
+// port while the phone is read on.
+void FLVServer::leave(Session &session)
+{
+    qDebug() << serial_ << "FLVServer broadcaster left, bytes sent" << session.viewer->link.sent()
+             << "; waiting for the next";
+    session.viewer.reset();
+    session.muxer.restartOutput();
+    report(BroadcasterLeft);
+    listenAgain(session.server);
+    session.sinceListenTry.start();
+}
+
+// Every video packet that has arrived whole goes out, gathered into one write; false when the
+// phone's stream is broken (reported).
+bool FLVServer::relayVideo(Session &session)
+{
+    PacketState &packet = session.packet;
+    StreamSocket &video = session.video;
+    for (;;) {
+        if (!packet.haveHeader) {
+            if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
                 break;
-            const std::uint8_t *payload = video.data();
-            video.consume(std::size_t(packet.header.size));
+            packet.header = streamreader::parsePacketHeader(video.data());
+            video.consume(streamreader::kPacketHeaderSize);
+            // A negative size breaks the stream; an empty payload counts as a failed read.
+            if (packet.header.size < 1) {
+                readFailed(packet.header.size < 0 ? -1 : 0);
+                return false;
+            }
+            packet.haveHeader = true;
+            packet.payloadDeadline.setRemainingTime(kPayloadWaitMs);
+            if (packet.header.size >= streamreader::kReceiveBufferSize) {
+                qDebug() << serial_ << "Frame is too large:" << packet.header.size;
+                packet.skipLeft = std::size_t(packet.header.size);
+            }
+        }
+        if (packet.skipLeft > 0) {
+            const std::size_t piece = std::min(packet.skipLeft, video.buffered());
+            video.consume(piece);
+            packet.skipLeft -= piece;
+            if (packet.skipLeft > 0)
+                break;
             packet.haveHeader = false;
-            if (!handlePacket(packet.header, payload, video, viewer.get(), muxer, latestConfig))
-                leave();
+            continue;
         }
-        // Every packet of sound that has arrived whole. Sound that breaks its framing is
-        // given up; the picture goes on.
-        while (soundOpen && audio->buffered() >= std::size_t(streamreader::kPacketHeaderSize)) {
-            const streamreader::PacketHeader sound = streamreader::parsePacketHeader(audio->data());
-            if (sound.size < 1 || sound.size > kLargestSoundPacket) {
-                qDebug() << serial_ << "FLVServer bad audio packet, sound given up" << sound.size;
-                soundOpen = false;
-                break;
-            }
-            if (audio->buffered() < std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size))
-                break;
-            const std::uint8_t *payload = audio->data() + streamreader::kPacketHeaderSize;
-            audio->consume(std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size));
-            if (!handleSound(sound, payload, viewer.get(), muxer))
-                leave();
-        }
-        if (phoneClosed || (packet.haveHeader && packet.payloadDeadline.hasExpired())) {
-            readFailed(-1);
-            return;
-        }
-        if (viewer)
-            phoneQuiet.restart();
-        else if (phoneQuiet.elapsed() >= kSilentPhoneMs) {
-            // Nobody watches and the phone has stopped: nothing would end this stream else.
-            qDebug() << serial_ << "FLVServer phone silent without a broadcaster, ms" << phoneQuiet.elapsed();
-            readFailed(-1);
-            return;
-        }
-        if (!viewer && !server.isListening() && sinceListenTry.elapsed() >= kRetryPauseMs) {
-            listenAgain(server);
-            sinceListenTry.restart();
-        }
+        if (video.buffered() < std::size_t(packet.header.size))
+            break;
+        const std::uint8_t *payload = video.data();
+        video.consume(std::size_t(packet.header.size));
+        packet.haveHeader = false;
+        if (!handlePacket(session, payload))
+            leave(session);
+    }
+    // The batch points into the receive buffer: it leaves before the next read.
+    if (session.viewer && !sendBatch(*session.viewer))
+        leave(session);
+    return true;
+}
 
-        bool holdPhone = false;
-        if (viewer) {
-            BroadcasterLink &broadcaster = viewer->link;
-            if (viewer->gate.askForKeyFrame(broadcaster.queued() + std::size_t(muxer.keptBytes())))
-                askForKeyFrame(control);
-            if (broadcaster.sent() != viewer->sentBefore) {
-                viewer->sentBefore = broadcaster.sent();
-                viewer->sinceProgress.restart();
-            }
-            // A broadcaster that reads, only slower than the phone sends, holds the phone back
-            // as a plain forwarder would, so its bytes are not copied into the queue; one that
-            // has paused does not, so the phone is read on and the queue takes the stream.
-            holdPhone = broadcaster.queued() > 0 && viewer->sinceProgress.elapsed() < kPauseMs;
-            // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
-            if (broadcaster.queued() > 0 && !broadcaster.flush()) {
-                leave();
-                continue;
-            }
+// Every packet of sound that has arrived whole. Sound that breaks its framing is given up;
+// the picture goes on.
+void FLVServer::relaySound(Session &session)
+{
+    StreamSocket *audio = session.audio;
+    while (session.soundOpen && audio->buffered() >= std::size_t(streamreader::kPacketHeaderSize)) {
+        const streamreader::PacketHeader sound = streamreader::parsePacketHeader(audio->data());
+        if (sound.size < 1 || sound.size > kLargestSoundPacket) {
+            qDebug() << serial_ << "FLVServer bad audio packet, sound given up" << sound.size;
+            session.soundOpen = false;
+            break;
         }
+        if (audio->buffered() < std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size))
+            break;
+        const std::uint8_t *payload = audio->data() + streamreader::kPacketHeaderSize;
+        audio->consume(std::size_t(streamreader::kPacketHeaderSize) + std::size_t(sound.size));
+        if (!handleSound(sound, payload, session.viewer.get(), session.muxer))
+            leave(session);
+    }
+}
+
+// False when the phone side has failed (reported): closed, a payload not complete within its
+// deadline, or silent while nobody watches (nothing would end the stream else).
+bool FLVServer::phoneAlive(Session &session)
+{
+    if (session.phoneClosed || (session.packet.haveHeader && session.packet.payloadDeadline.hasExpired())) {
+        readFailed(-1);
+        return false;
+    }
+    if (session.viewer) {
+        session.phoneQuiet.restart();
+    } else if (session.phoneQuiet.elapsed() >= kSilentPhoneMs) {
+        qDebug() << serial_ << "FLVServer phone silent without a broadcaster, ms" << session.phoneQuiet.elapsed();
+        readFailed(-1);
+        return false;
+    }
+    return true;
+}
+
+// Sends what is queued for the broadcaster and asks for a key frame when its gap may end.
+// Gives whether the phone is held back: a broadcaster that reads, only slower than the phone
+// sends, holds it back as a plain forwarder would, so its bytes are not copied into the
+// queue; one that has paused does not, so the phone is read on and the queue takes the stream.
+bool FLVServer::serveViewer(Session &session)
+{
+    Viewer &viewer = *session.viewer;
+    BroadcasterLink &broadcaster = viewer.link;
+    if (viewer.gate.askForKeyFrame(broadcaster.queued()))
+        askForKeyFrame(session.control);
+    if (broadcaster.sent() != viewer.sentBefore) {
+        viewer.sentBefore = broadcaster.sent();
+        viewer.sinceProgress.restart();
+    }
+    const bool holdPhone = broadcaster.queued() > 0 && viewer.sinceProgress.elapsed() < kPauseMs;
+    // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
+    if (broadcaster.queued() > 0 && !broadcaster.flush()) {
+        leave(session);
+        return false;
+    }
+    return holdPhone;
+}
+
+// Reads what the phone has sent (picture and sound); true when something came, so the next
+// round goes on without waiting.
+bool FLVServer::receiveFromPhone(Session &session)
+{
+    const PacketState &packet = session.packet;
+    bool soundCame = false;
+    if (session.soundOpen) {
+        StreamSocket &audio = *session.audio;
+        const std::size_t head = std::size_t(streamreader::kPacketHeaderSize);
+        const std::size_t soundNeed =
+            audio.buffered() < head
+                ? head
+                : head + std::size_t(std::max(0, streamreader::parsePacketHeader(audio.data()).size));
+        const StreamSocket::Status sound = audio.receive(std::min(soundNeed, kSoundBuffer));
+        soundCame = sound == StreamSocket::Status::Done;
+        if (sound == StreamSocket::Status::Closed) {
+            qDebug() << serial_ << "FLVServer the phone closed its audio connection";
+            session.soundOpen = false;
+        }
+    }
+    const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
+                             : packet.skipLeft > 0 ? std::size_t(1)
+                                                   : std::size_t(packet.header.size);
+    const StreamSocket::Status status = session.video.receive(need);
+    // Packets already here still go out before a failure is reported.
+    session.phoneClosed = status == StreamSocket::Status::Closed;
+    if (status == StreamSocket::Status::Done)
+        session.phoneQuiet.restart();
+    return status != StreamSocket::Status::Later || soundCame;
+}
+
+// Waits until the phone (when it is read), the broadcaster or the listen port has something;
+// then serves the broadcaster's side or takes the next broadcaster. False when the wait failed.
+bool FLVServer::waitForSockets(Session &session, bool readPhone)
+{
+    platform::SocketWait waits[3];
+    waits[0].fd = session.video.descriptor();
+    waits[0].read = readPhone;
+    int count = 1;
+    if (session.soundOpen) {
+        waits[count].fd = session.audio->descriptor();
+        waits[count].read = readPhone;
+        ++count;
+    }
+    const int peer = count;
+    if (session.viewer) {
+        waits[peer].fd = session.viewer->link.descriptor();
+        waits[peer].read = true;
+        waits[peer].write = session.viewer->link.queued() > 0;
+        ++count;
+    } else if (session.server.isListening()) {
+        waits[peer].fd = session.server.socketDescriptor();
+        waits[peer].read = true;
+        ++count;
+    }
+    qint64 slice = kSliceMs;
+    if (session.packet.haveHeader)
+        slice = std::min(slice, std::max<qint64>(0, session.packet.payloadDeadline.remainingTime()));
+    if (!platform::socketWaitAny(waits, count, int(slice)))
+        return false;
+    // What the phone sent is read in the next round.
+    if (count == peer || (!waits[peer].readable && !waits[peer].writable))
+        return true;
+    if (session.viewer) {
+        BroadcasterLink &broadcaster = session.viewer->link;
+        if ((waits[peer].readable && !broadcaster.readInput()) || (waits[peer].writable && !broadcaster.flush()))
+            leave(session);
+        return true;
+    }
+    takeNextViewer(session);
+    return true;
+}
+
+void FLVServer::takeNextViewer(Session &session)
+{
+    session.viewer = acceptNext(session.server);
+    if (!session.viewer)
+        return;
+    qDebug() << serial_ << "FLVServer next broadcaster connected";
+    report(BroadcasterConnected);
+    if (!greet(*session.viewer, session.muxer, session.latestConfig, session.control))
+        leave(session);
+}
+
+// The relay loop: reads packets as they arrive and hands their tags to the broadcaster, while
+// also watching the broadcaster's connection, or the listen port for the next one. Ends on a
+// stop request, or when the phone side fails (code 4).
+void FLVServer::relay(Session &session)
+{
+    session.phoneQuiet.start();
+    while (!stopRequested()) {
+        if (!relayVideo(session))
+            return;
+        relaySound(session);
+        if (!phoneAlive(session))
+            return;
+        if (!session.viewer && !session.server.isListening() && session.sinceListenTry.elapsed() >= kRetryPauseMs) {
+            listenAgain(session.server);
+            session.sinceListenTry.restart();
+        }
+        const bool holdPhone = session.viewer && serveViewer(session);
         // A packet begun is always read to its end, within its deadline.
-        const bool readPhone = !holdPhone || packet.haveHeader;
-        const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
-                                 : packet.skipLeft > 0 ? std::size_t(1)
-                                                       : std::size_t(packet.header.size);
-        if (readPhone) {
-            bool soundCame = false;
-            if (soundOpen) {
-                const std::size_t buffered = audio->buffered();
-                const std::size_t soundNeed =
-                    buffered < std::size_t(streamreader::kPacketHeaderSize)
-                        ? std::size_t(streamreader::kPacketHeaderSize)
-                        : std::size_t(streamreader::kPacketHeaderSize)
-                              + std::size_t(std::max(0, streamreader::parsePacketHeader(audio->data()).size));
-                const StreamSocket::Status sound = audio->receive(std::min(soundNeed, kSoundBuffer));
-                soundCame = sound == StreamSocket::Status::Done;
-                if (sound == StreamSocket::Status::Closed) {
-                    qDebug() << serial_ << "FLVServer the phone closed its audio connection";
-                    soundOpen = false;
-                }
-            }
-            const StreamSocket::Status status = video.receive(need);
-            // Packets already here still go out before a failure is reported.
-            phoneClosed = status == StreamSocket::Status::Closed;
-            if (status == StreamSocket::Status::Done)
-                phoneQuiet.restart();
-            if (status != StreamSocket::Status::Later || soundCame)
-                continue;
-        }
-
-        // The phone (picture and sound), and the broadcaster or the listen port for the next one.
-        platform::SocketWait waits[3];
-        waits[0].fd = video.descriptor();
-        waits[0].read = readPhone;
-        int count = 1;
-        if (soundOpen) {
-            waits[count].fd = audio->descriptor();
-            waits[count].read = readPhone;
-            ++count;
-        }
-        const int peer = count;
-        if (viewer) {
-            waits[peer].fd = viewer->link.descriptor();
-            waits[peer].read = true;
-            waits[peer].write = viewer->link.queued() > 0;
-            ++count;
-        } else if (server.isListening()) {
-            waits[peer].fd = server.socketDescriptor();
-            waits[peer].read = true;
-            ++count;
-        }
-        qint64 slice = kSliceMs;
-        if (packet.haveHeader)
-            slice = std::min(slice, std::max<qint64>(0, packet.payloadDeadline.remainingTime()));
-        if (!platform::socketWaitAny(waits, count, int(slice))) {
+        const bool readPhone = !holdPhone || session.packet.haveHeader;
+        if (readPhone && receiveFromPhone(session))
+            continue;
+        if (!waitForSockets(session, readPhone)) {
             readFailed(-1);
             return;
         }
-        // What the phone sent is read at the top of the next round.
-        if (count == peer || (!waits[peer].readable && !waits[peer].writable))
-            continue;
-        if (viewer) {
-            BroadcasterLink &broadcaster = viewer->link;
-            if ((waits[peer].readable && !broadcaster.readInput()) || (waits[peer].writable && !broadcaster.flush()))
-                leave();
-            continue;
-        }
-        viewer = acceptNext(server);
-        if (!viewer)
-            continue;
-        qDebug() << serial_ << "FLVServer next broadcaster connected";
-        report(BroadcasterConnected);
-        if (!greet(*viewer, muxer, latestConfig, control))
-            leave();
     }
 }
 
@@ -603,7 +694,7 @@ void FLVServer::stream(StreamSocket &video, StreamSocket *audio, QTcpServer &ser
 void FLVServer::finish(Viewer &viewer, FlvMuxer &muxer)
 {
     BroadcasterLink &broadcaster = viewer.link;
-    if (muxer.headerSent())
+    if (muxer.headerSent() && sendBatch(viewer))
         offer(broadcaster, muxer.endTag());
     QDeadlineTimer idle(kTagWriteWaitMs);
     QDeadlineTimer afterStop(QDeadlineTimer::Forever);
@@ -630,20 +721,65 @@ void FLVServer::finish(Viewer &viewer, FlvMuxer &muxer)
     }
 }
 
-void FLVServer::run()
+// The first broadcaster: the phone is connected only once someone watches.
+std::unique_ptr<FLVServer::Viewer> FLVServer::awaitFirstViewer(QTcpServer &server)
 {
-    QTcpServer server;
     if (!listenAgain(server))
-        return;
+        return nullptr;
     QTcpSocket *first = waitForBroadcaster(server);
     if (!first) {
         qDebug() << serial_ << "No Pending connection";
-        return;
+        return nullptr;
     }
     first->setParent(nullptr);
     server.close();
-    auto viewer = std::make_unique<Viewer>(std::unique_ptr<QTcpSocket>(first), queueLimit_);
+    return std::make_unique<Viewer>(std::unique_ptr<QTcpSocket>(first), queueLimit_);
+}
 
+// The leading byte and the device header on the video connection; false when they do not come
+// (reported).
+bool FLVServer::handshake(QTcpSocket &video)
+{
+    qDebug() << serial_ << "FLVServer reading data from device";
+    char leadingByte = 0;
+    const qint64 leading = video.read(&leadingByte, streamreader::kLeadingByteSize);
+    if (leading != streamreader::kLeadingByteSize) {
+        qDebug() << serial_ << "FLVServer read data from device fail" << leading;
+        report(DeviceHeaderMissing);
+        return false;
+    }
+    qDebug() << serial_ << "FLVServer read data from device OK";
+    QString name;
+    int width = 0;
+    int height = 0;
+    const bool haveInfo = readInfo(video, name, width, height);
+    qDebug() << serial_ << "dump deviceName  " << name;
+    qDebug() << serial_ << "dump size  " << QSize(width, height);
+    report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
+    return haveInfo;
+}
+
+// The sound's start, when it was asked for: whether the stream carries sound; `failed` when
+// the capture server refused it with an error (reported, the stream ends).
+bool FLVServer::soundHeaders(QTcpSocket *audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed)
+{
+    failed = false;
+    if (!audio)
+        return false;
+    const bool sound = readSoundStart(*audio, muxer, failed);
+    if (failed)
+        report(AudioFailed);
+    else if (!sound)
+        report(AudioUnavailable);
+    return sound;
+}
+
+void FLVServer::run()
+{
+    QTcpServer server;
+    std::unique_ptr<Viewer> viewer = awaitFirstViewer(server);
+    if (!viewer)
+        return;
     std::unique_ptr<QTcpSocket> video;
     std::unique_ptr<QTcpSocket> audio;
     std::unique_ptr<QTcpSocket> control;
@@ -652,54 +788,29 @@ void FLVServer::run()
     qDebug() << serial_ << (connected ? "FLVServer connect device success" : "FLVServer connect device fail");
     if (!connected)
         return;
-
-    qDebug() << serial_ << "FLVServer reading data from device";
-    char leadingByte = 0;
-    const qint64 leading = video->read(&leadingByte, streamreader::kLeadingByteSize);
-    if (leading != streamreader::kLeadingByteSize) {
-        qDebug() << serial_ << "FLVServer read data from device fail" << leading;
-        report(DeviceHeaderMissing);
-        return;
-    }
-    qDebug() << serial_ << "FLVServer read data from device OK";
-
-    QString name;
-    int width = 0;
-    int height = 0;
-    const bool haveInfo = readInfo(*video, name, width, height);
-    qDebug() << serial_ << "dump deviceName  " << name;
-    qDebug() << serial_ << "dump size  " << QSize(width, height);
     auto muxer = std::make_unique<FlvMuxer>();
-    report(haveInfo ? DeviceHeaderRead : DeviceHeaderMissing);
-    bool sound = false;
-    if (haveInfo && audio) {
-        bool soundFailed = false;
-        sound = readSoundStart(*audio, muxer, soundFailed);
-        if (soundFailed) {
-            report(AudioFailed);
-            qDebug() << serial_ << "FLVServer stream loop out";
-            report(StreamEnded);
-            return;
-        }
-        if (!sound)
-            report(AudioUnavailable);
+    const bool haveInfo = handshake(*video);
+    bool soundFailed = false;
+    const bool sound = haveInfo && soundHeaders(audio.get(), muxer, soundFailed);
+    qDebug() << serial_ << (soundFailed ? "FLVServer stream loop out" : "FLVServer stream loop...");
+    if (!soundFailed) {
+        // From here on the connections are used through their descriptors only; what Qt has
+        // already read from the phone is handed over first.
+        StreamSocket videoStream(video->socketDescriptor(), streamreader::kReceiveBufferSize,
+                                 video->read(video->bytesAvailable()));
+        std::unique_ptr<StreamSocket> soundStream;
+        if (sound)
+            soundStream = std::make_unique<StreamSocket>(audio->socketDescriptor(), kSoundBuffer,
+                                                         audio->read(audio->bytesAvailable()));
+        const qintptr controlFd =
+            control->state() == QAbstractSocket::ConnectedState ? control->socketDescriptor() : -1;
+        Session session(videoStream, soundStream.get(), server, viewer, controlFd, *muxer);
+        if (haveInfo)
+            relay(session);
+        if (viewer)
+            finish(*viewer, *muxer);
+        viewer.reset();
+        qDebug() << serial_ << "FLVServer stream loop out";
     }
-    qDebug() << serial_ << "FLVServer stream loop...";
-    // From here on the connections are used through their descriptors only; what Qt has
-    // already read from the phone is handed over first.
-    StreamSocket videoStream(video->socketDescriptor(), streamreader::kReceiveBufferSize,
-                             video->read(video->bytesAvailable()));
-    std::unique_ptr<StreamSocket> soundStream;
-    if (sound)
-        soundStream = std::make_unique<StreamSocket>(audio->socketDescriptor(), kSoundBuffer,
-                                                     audio->read(audio->bytesAvailable()));
-    const qintptr controlFd = control->state() == QAbstractSocket::ConnectedState ? control->socketDescriptor() : -1;
-    if (haveInfo)
-        stream(videoStream, soundStream.get(), server, viewer, controlFd, *muxer);
-    if (viewer)
-        finish(*viewer, *muxer);
-    viewer.reset();
-    muxer.reset();
-    qDebug() << serial_ << "FLVServer stream loop out";
     report(StreamEnded);
 }

@@ -78,28 +78,51 @@ protected:
 private:
     enum class Wait { Ready, TimedOut, Closed, Stopped };
     struct Viewer;
+    struct Session;
 
     bool stopRequested() const { return stop_.load(); }
     void report(int code);
-    QTcpSocket *waitForBroadcaster(QTcpServer &server);
-    bool waitForConnected(QTcpSocket &socket, int limitMs);
-    bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
-                       std::unique_ptr<QTcpSocket> &control);
-    bool readSoundStart(QTcpSocket &audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed);
     Wait waitForBytes(QTcpSocket &socket, qint64 needed, int limitMs);
     bool pause(int ms);
+
+    // Connect: the first broadcaster, then the phone's connections.
+    std::unique_ptr<Viewer> awaitFirstViewer(QTcpServer &server);
+    QTcpSocket *waitForBroadcaster(QTcpServer &server);
+    bool waitForConnected(QTcpSocket &socket, int limitMs);
+    std::unique_ptr<QTcpSocket> openDeviceConnection();
+    bool connectDevice(std::unique_ptr<QTcpSocket> &video, std::unique_ptr<QTcpSocket> &audio,
+                       std::unique_ptr<QTcpSocket> &control);
+    bool connectVideo(std::unique_ptr<QTcpSocket> &video);
+    // Handshake and headers: the leading byte, the device header, the sound's start.
+    bool handshake(QTcpSocket &video);
     bool readInfo(QTcpSocket &video, QString &name, int &width, int &height);
-    bool handlePacket(const streamreader::PacketHeader &header, const std::uint8_t *payload,
-                      const StreamSocket &video, Viewer *viewer, FlvMuxer &muxer,
-                      std::vector<std::uint8_t> &latestConfig);
+    bool soundHeaders(QTcpSocket *audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed);
+    bool readSoundStart(QTcpSocket &audio, std::unique_ptr<FlvMuxer> &muxer, bool &failed);
+
+    // The relay loop and its steps.
+    void relay(Session &session);
+    bool relayVideo(Session &session);
+    void relaySound(Session &session);
+    bool phoneAlive(Session &session);
+    bool serveViewer(Session &session);
+    bool receiveFromPhone(Session &session);
+    bool waitForSockets(Session &session, bool readPhone);
+    void takeNextViewer(Session &session);
+    void leave(Session &session);
+    void readFailed(int result);
+    bool handlePacket(Session &session, const std::uint8_t *payload);
+    bool handleConfig(Session &session, const std::uint8_t *payload);
+    bool handleFrame(Viewer &viewer, FlvMuxer &muxer, const streamreader::PacketHeader &header,
+                     const std::uint8_t *payload);
+    bool handleSound(const streamreader::PacketHeader &header, const std::uint8_t *payload, Viewer *viewer,
+                     FlvMuxer &muxer);
+    bool sendBatch(Viewer &viewer);
     void askForKeyFrame(qintptr control);
     bool listenAgain(QTcpServer &server);
     std::unique_ptr<Viewer> acceptNext(QTcpServer &server);
     bool greet(Viewer &viewer, FlvMuxer &muxer, const std::vector<std::uint8_t> &latestConfig, qintptr control);
-    void stream(StreamSocket &video, StreamSocket *audio, QTcpServer &server, std::unique_ptr<Viewer> &viewer,
-                qintptr control, FlvMuxer &muxer);
-    bool handleSound(const streamreader::PacketHeader &header, const std::uint8_t *payload, Viewer *viewer,
-                     FlvMuxer &muxer);
+
+    // The end: the end tag and what is still queued.
     void finish(Viewer &viewer, FlvMuxer &muxer);
 
     const int devicePort_;

@@ -97,9 +97,15 @@ int findZeroZeroOne(const std::uint8_t *data, int length, int from)
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
     const __m128i zero = _mm_setzero_si128();
     // 31 steps over 32 bytes: a pair that begins at the last byte is seen in the next step.
+    // Most 32 bytes hold no zero at all (one test for both halves); then no pair begins in
+    // them, nor at their last byte, and the step is 32.
     for (; i + 33 <= length; i += 31) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), zero)) == 0) {
+            ++i;
+            continue;
+        }
         const std::uint32_t zeros = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)))
                                     | std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
         for (std::uint32_t pairs = zeros & (zeros >> 1); pairs != 0; pairs &= pairs - 1) {
@@ -257,27 +263,46 @@ int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, st
     return int(p - buf);
 }
 
-int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
-                  ParameterSets &store)
+bool nextNalUnit(const std::uint8_t *payload, int length, NalScan &scan, NalUnit &unit)
 {
+    while (scan.next >= 0) {
+        const int begin = scan.next;
+        const StartCode code = findStartCode(payload, length, begin);
+        const int end = unitEnd(payload, begin, code);
+        scan.next = code.size != 0 ? code.offset + code.size : -1;
+        if (end > begin) {
+            unit = {begin, end - begin};
+            return true;
+        }
+    }
+    return false;
+}
+
+int writeVideoTagStart(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, std::uint32_t dataSize)
+{
+    writeTagHeader(buf, VideoTag, dataSize, timestamp);
     std::uint8_t *p = buf + kTagHeaderSize;
     *p++ = keyFrame ? 0x17 : 0x27;
     *p++ = 0x01; // NAL units
-    p = put24(p, 0);
+    put24(p, 0);
+    return kVideoTagStartSize;
+}
+
+int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
+                  ParameterSets &store)
+{
+    std::uint8_t *p = buf + kVideoTagStartSize;
     if (keyFrame && store.prepend) {
         store.prepend = false;
         p = putUnit(p, store.sps, store.spsLength);
         p = putUnit(p, store.pps, store.ppsLength);
     }
-    StartCode code = findStartCode(payload, length, 0);
-    p = putUnit(p, payload, unitEnd(payload, 0, code));
-    while (code.size != 0) {
-        const int unit = code.offset + code.size;
-        code = findStartCode(payload, length, unit);
-        p = putUnit(p, payload + unit, unitEnd(payload, unit, code) - unit);
-    }
+    NalScan scan;
+    NalUnit unit;
+    while (nextNalUnit(payload, length, scan, unit))
+        p = putUnit(p, payload + unit.offset, unit.length);
     const int tagLength = int(p - buf);
-    writeTagHeader(buf, VideoTag, std::uint32_t(tagLength - kTagHeaderSize), timestamp);
+    writeVideoTagStart(buf, keyFrame, timestamp, std::uint32_t(tagLength - kTagHeaderSize));
     return tagLength;
 }
 

@@ -65,6 +65,23 @@ int writeAvcConfig(std::uint8_t *buf, const std::uint8_t *packet, int length, st
 int writeVideoTag(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, const std::uint8_t *payload, int length,
                   ParameterSets &store);
 
+// The NAL units writeVideoTag puts into its tag, one after the other: start with a NalScan{},
+// then each call gives the next unit (offset and length in the payload) until it returns false.
+struct NalUnit
+{
+    int offset = 0;
+    int length = 0;
+};
+struct NalScan
+{
+    int next = 0; // where the next unit may begin; -1 when the payload is done
+};
+bool nextNalUnit(const std::uint8_t *payload, int length, NalScan &scan, NalUnit &unit);
+
+// The first kVideoTagStartSize bytes of a NAL-unit video tag whose body is `dataSize` bytes.
+constexpr int kVideoTagStartSize = kTagHeaderSize + 5;
+int writeVideoTagStart(std::uint8_t *buf, bool keyFrame, std::uint32_t timestamp, std::uint32_t dataSize);
+
 int writeEndTag(std::uint8_t *buf, std::uint32_t timestamp);
 
 // The AAC sequence header (AACPacketType 0) carrying the AudioSpecificConfig.

@@ -26,8 +26,9 @@ StreamSocket::StreamSocket(qintptr descriptor, std::size_t largestRead, const QB
 StreamSocket::Status StreamSocket::receive(std::size_t length)
 {
     length = std::min(length, capacity_ - kReadAhead);
-    // Bytes still to be parsed move to the front once the read-ahead part is used up, so
-    // the reads keep to the first pages of the buffer.
+    // Bytes still to be parsed move to the front once the read-ahead part is used up, so the
+    // reads keep to the first pages of the buffer, which stay in the cache (moving the part of
+    // a frame left costs less than reading into cold pages across the whole buffer).
     if (begin_ > 0 && (begin_ >= kReadAhead || capacity_ - begin_ < length || begin_ == end_)) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, buffered());
         end_ -= begin_;
@@ -76,4 +77,14 @@ long long StreamSocket::send(const std::uint8_t *data, std::size_t length)
         break;
     }
     return fd_ < 0 ? -1 : (long long)done;
+}
+
+long long StreamSocket::send(const platform::SendPiece *pieces, int count)
+{
+    if (fd_ < 0)
+        return -1;
+    const long long sent = platform::socketSendPieces(fd_, pieces, count);
+    if (sent >= 0)
+        return sent;
+    return platform::socketRetryLater() ? 0 : -1;
 }

@@ -7,6 +7,8 @@
 // Threads and ownership: used on one thread only. The descriptor belongs to the QTcpSocket it
 // came from (which closes it); that socket must not be read or written while this one is in
 // use.
+#include "platform/socketio.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -37,6 +39,9 @@ public:
 
     // Sends what the socket takes now; -1 when the peer has gone.
     long long send(const std::uint8_t *data, std::size_t length);
+    // Sends the pieces in order with one gathered write, as far as the socket takes them now;
+    // -1 when the peer has gone.
+    long long send(const platform::SendPiece *pieces, int count);
 
 private:
     const qintptr fd_;

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -15,6 +18,18 @@ long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t len
 {
     // No SIGPIPE when the broadcaster has gone: the failed count tells.
     return ::send(int(fd), from, length, MSG_NOSIGNAL);
+}
+
+long long socketSendPieces(std::intptr_t fd, const SendPiece *pieces, int count)
+{
+    iovec vectors[kMostSendPieces];
+    count = std::min(count, kMostSendPieces);
+    for (int i = 0; i < count; ++i)
+        vectors[i] = {const_cast<std::uint8_t *>(pieces[i].data), pieces[i].length};
+    msghdr message = {};
+    message.msg_iov = vectors;
+    message.msg_iovlen = std::size_t(std::max(count, 0));
+    return ::sendmsg(int(fd), &message, MSG_NOSIGNAL);
 }
 
 bool socketWaitAny(SocketWait *sockets, int count, int timeoutMs)

@@ -21,6 +21,20 @@ long long socketSend(std::intptr_t fd, const std::uint8_t *from, std::size_t len
     return ::send(SOCKET(fd), reinterpret_cast<const char *>(from), clampLength(length), 0);
 }
 
+long long socketSendPieces(std::intptr_t fd, const SendPiece *pieces, int count)
+{
+    WSABUF buffers[kMostSendPieces];
+    count = std::min(count, kMostSendPieces);
+    for (int i = 0; i < count; ++i) {
+        buffers[i].buf = reinterpret_cast<CHAR *>(const_cast<std::uint8_t *>(pieces[i].data));
+        buffers[i].len = ULONG(pieces[i].length);
+    }
+    DWORD sent = 0;
+    if (::WSASend(SOCKET(fd), buffers, DWORD(std::max(count, 0)), &sent, 0, nullptr, nullptr) != 0)
+        return -1;
+    return (long long)sent;
+}
+
 bool socketWaitAny(SocketWait *sockets, int count, int timeoutMs)
 {
     WSAPOLLFD entries[8];

@@ -4,6 +4,7 @@
 #include "relaystream.h"
 #include "slowreader.h"
 #include "soundcheck.h"
+#include "standinforward.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -80,6 +81,47 @@ void stopProcess(QProcess &process)
     }
 }
 
+// A broadcaster that keeps everything it receives.
+struct Watcher
+{
+    Watcher()
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+    }
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+// The simulator and the relay of one case, ended with it.
+struct Session
+{
+    ~Session()
+    {
+        stopProcess(relay);
+        stopProcess(sim);
+    }
+    QProcess sim;
+    QProcess relay;
+};
+
+// Starts the simulator; the port it listens on, 0 when it did not start.
+quint16 startSimulator(QProcess &sim, const QStringList &arguments)
+{
+    sim.start(tool("/tools/capturesim/tavimo-capturesim"), arguments);
+    QDeadlineTimer deadline(5000);
+    while (!sim.canReadLine() && sim.state() != QProcess::NotRunning && !deadline.hasExpired())
+        sim.waitForReadyRead(100);
+    return sim.canReadLine() ? quint16(sim.readLine().trimmed().toUInt()) : 0;
+}
+
+// What a broadcaster received, as a file for ffmpeg; empty when it cannot be written.
+QString saveFlv(const QTemporaryDir &scratch, const QByteArray &received)
+{
+    const QString flv = scratch.filePath("received.flv");
+    QFile file(flv);
+    return file.open(QIODevice::WriteOnly) && file.write(received) == received.size() ? flv : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Broadcaster)
@@ -99,6 +141,19 @@ private:
             m_sources.insert(clip, parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError()));
         }
         return m_sources[clip];
+    }
+
+    // Starts the relay command, its codes collected into `out`; true once it listens. The last
+    // two arguments are the listen port and the device port.
+    bool startRelay(QProcess &relay, QByteArray &out, const QStringList &arguments)
+    {
+        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { out += relay.readAllStandardOutput(); });
+        relay.start(tool("/tools/relay/tavimo-relay"), arguments);
+        const quint16 listenPort = quint16(arguments.at(arguments.size() - 2).toUInt());
+        QDeadlineTimer deadline(5000);
+        while (relay.waitForStarted(100) && !testenv::tcpListening(listenPort) && !deadline.hasExpired())
+            QTest::qWait(20);
+        return testenv::tcpListening(listenPort);
     }
 
 private slots:
@@ -379,22 +434,14 @@ private slots:
         QFETCH(QString, check);
         QFETCH(bool, reconnect);
 
-        QProcess sim, relay;
-        const auto cleanup = qScopeGuard([&] {
-            stopProcess(relay);
-            stopProcess(sim);
-        });
-        sim.start(tool("/tools/capturesim/tavimo-capturesim"), simArguments);
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        const quint16 devicePort = quint16(sim.readLine().trimmed().toUInt());
+        Session session;
+        QProcess &sim = session.sim;
+        QProcess &relay = session.relay;
+        const quint16 devicePort = startSimulator(sim, simArguments);
+        QVERIFY(devicePort > 0);
         const quint16 listenPort = testenv::freeTcpPort();
         QByteArray relayOut;
-        connect(&relay, &QProcess::readyReadStandardOutput, this, [&] { relayOut += relay.readAllStandardOutput(); });
-        relay.start(tool("/tools/relay/tavimo-relay"),
-                    {"--audio", "e2e-phone", QString::number(listenPort), QString::number(devicePort)});
-        QVERIFY(relay.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(listenPort), 5000);
+        QVERIFY(startRelay(relay, relayOut, {"--audio", "e2e-phone", QString::number(listenPort), QString::number(devicePort)}));
 
         if (reconnect) {
             QTcpSocket first;
@@ -403,15 +450,14 @@ private slots:
             first.abort();
             QTRY_VERIFY_WITH_TIMEOUT(codesOf(relayOut).contains(8), 10000);
         }
-        QTcpSocket broadcaster;
-        QByteArray received;
-        connect(&broadcaster, &QTcpSocket::readyRead, this, [&] { received += broadcaster.readAll(); });
-        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster, listenPort), 5000);
+        Watcher broadcaster;
+        QByteArray &received = broadcaster.received;
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster.socket, listenPort), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
         relayOut += relay.readAllStandardOutput();
         QCOMPARE(codesOf(relayOut), codes);
-        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.state(), QAbstractSocket::UnconnectedState, 10000);
-        received += broadcaster.readAll();
+        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        received += broadcaster.socket.readAll();
         if (check == QLatin1String("none")) {
             QCOMPARE(received, QByteArray());
             return;
@@ -419,11 +465,8 @@ private slots:
 
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        const QString flv = scratch.filePath("received.flv");
-        QFile file(flv);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(received);
-        file.close();
+        const QString flv = saveFlv(scratch, received);
+        QVERIFY(!flv.isEmpty());
         const QByteArray errors = soundcheck::decodeErrors(flv);
         QVERIFY2(errors.isEmpty(), errors.constData());
         const QByteArray streams = soundcheck::streams(flv);
@@ -446,6 +489,77 @@ private slots:
         QVERIFY2(offsets.size() >= 5, qPrintable(QString::number(offsets.size())));
         for (const double offset : offsets)
             QVERIFY2(std::abs(offset) <= 0.020, qPrintable(QStringLiteral("beep %1 s after its flash").arg(offset)));
+    }
+
+    // adb's forward closes the connections it takes while nothing listens on the phone yet
+    // (a broadcaster already waiting when the stream starts). The relay retries its video
+    // connection until the capture server has sent its byte, and only then opens the others,
+    // so the server takes each in its role: every frame decodes, with the sound too.
+    void refusingForward_data()
+    {
+        QTest::addColumn<int>("refuse");
+        QTest::addColumn<bool>("sound");
+        for (const bool sound : {false, true}) {
+            for (const int refuse : {1, 2, 3})
+                QTest::addRow("%d refused%s", refuse, sound ? ", with sound" : "") << refuse << sound;
+        }
+    }
+    void refusingForward()
+    {
+        QFETCH(int, refuse);
+        QFETCH(bool, sound);
+
+        const QString clips = testenv::buildDir() + "/clips/";
+        QStringList simArguments{"--clip", clips + "single.h264"};
+        QStringList relayArguments;
+        if (sound) {
+            simArguments << "--audio" << clips + "tone.aac";
+            relayArguments << "--audio";
+        } else {
+            simArguments << "--fast";
+        }
+        Session session;
+        QProcess &sim = session.sim;
+        QProcess &relay = session.relay;
+        const quint16 devicePort = startSimulator(sim, simArguments);
+        QVERIFY(devicePort > 0);
+        StandInForward forward(devicePort, refuse);
+        const quint16 listenPort = testenv::freeTcpPort();
+        QByteArray relayOut;
+        QVERIFY(startRelay(relay, relayOut,
+                           relayArguments + QStringList{"e2e-phone", QString::number(listenPort), QString::number(forward.port())}));
+
+        Watcher broadcaster;
+        QByteArray &received = broadcaster.received;
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(broadcaster.socket, listenPort), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.state(), QProcess::NotRunning, 60000);
+        relayOut += relay.readAllStandardOutput();
+        QCOMPARE(codesOf(relayOut), (QVector<int>{20, 0, 2, 6, 4, 7}));
+        QCOMPARE(forward.refused(), refuse);
+        QCOMPARE(forward.carried(), sound ? 3 : 2);
+        QTRY_COMPARE_WITH_TIMEOUT(broadcaster.socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        received += broadcaster.socket.readAll();
+
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString flv = saveFlv(scratch, received);
+        QVERIFY(!flv.isEmpty());
+        // The picture's frames only; the sound is checked on its own below.
+        QStringList arguments = decodeArguments(flv);
+        arguments.insert(arguments.indexOf("-fps_mode"), "-map");
+        arguments.insert(arguments.indexOf("-fps_mode"), "0:v");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        const Decoded decoded = parseDecode(ffmpeg.readAllStandardOutput(), ffmpeg.readAllStandardError());
+        QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors.join('\n')));
+        const Decoded &expected = source("single");
+        QCOMPARE(decoded.hashes, expected.hashes);
+        if (sound) {
+            const QByteArray streams = soundcheck::streams(flv);
+            QVERIFY2(streams.contains("codec_name=aac|codec_type=audio"), streams.constData());
+            QCOMPARE(soundcheck::decodeErrors(flv), QByteArray());
+        }
     }
 
     void pausingBroadcaster_data()

@@ -53,6 +53,8 @@ void FakeCaptureServer::onNewConnection()
         }
         if (!video_) {
             video_ = socket;
+            // The leading byte goes out at once; the rest waits for the control connection.
+            writeLeadingByte();
         } else if (!control_) {
             control_ = socket;
             connect(socket, &QTcpSocket::readyRead, this, &FakeCaptureServer::onControlData);
@@ -61,6 +63,14 @@ void FakeCaptureServer::onNewConnection()
             socket->close();
         }
     }
+}
+
+void FakeCaptureServer::writeLeadingByte()
+{
+    if (script_.isEmpty())
+        return;
+    video_->write(script_.left(1));
+    written_ = 1;
 }
 
 // Each piece goes out on its own turn of the event loop, so the relay sees it arrive in parts.

@@ -1,7 +1,8 @@
 #pragma once
 // A small capture-server peer for the relay tests: listens on 127.0.0.1, takes the first
-// connection as video and the second as control, and once both are there writes the bytes it
-// was given on the video connection. What arrives on the control connection is kept; a reset
+// connection as video and the second as control. Of the bytes it was given for the video
+// connection it writes the first (the leading byte) as soon as video is there, the rest once
+// control is there too. What arrives on the control connection is kept; a reset
 // request there (RESET_VIDEO) can be answered with chosen bytes. Lives on the test's thread (its event loop runs while the
 // test waits). Owns its connections.
 #include <QByteArray>
@@ -45,6 +46,7 @@ signals:
 
 private:
     void onNewConnection();
+    void writeLeadingByte();
     void writeNextPiece();
     void scriptDone();
     void onControlData();

@@ -408,7 +408,7 @@ void TestFlvServer::broadcasterLeavesBeforeKeyFrame()
 void TestFlvServer::tunnelClosingAtOnceIsRetried()
 {
     FakeCaptureServer phone;
-    phone.setRejectFirst(4); // two attempts, video and control each
+    phone.setRejectFirst(4); // four attempts at the video connection; control follows the fifth
     phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
     Relay relay(this, phone.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
@@ -425,7 +425,8 @@ void TestFlvServer::silentDeviceEndsWithoutRetry()
     Relay relay(this, phone.port());
     QTRY_VERIFY_WITH_TIMEOUT(testenv::connectTo(relay.broadcaster, relay.listenPort), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(relay.codes, QList<int>{1}, 15000);
-    QCOMPARE(phone.connectionCount(), 2);
+    // Without the leading byte on the video connection nothing else is opened.
+    QCOMPARE(phone.connectionCount(), 1);
     QVERIFY(relay.server.wait(5000));
 }
 

@@ -1,6 +1,7 @@
 // The FLV writer's bytes, tag by tag.
 #include "relay/flvmuxer.h"
 #include "relay/flvwriter.h"
+#include "relay/tagbatch.h"
 
 #include <QtTest>
 
@@ -42,7 +43,6 @@ private slots:
     void startCodeAtAnyOffset();
     void prependOnlyOnFirstKeyFrame();
     void outputBufferHoldsWorstPayload();
-    void keptTagsLeaveWithTheNext();
     void restartOutputForNextBroadcaster();
     void audioSpecificConfig_data();
     void audioSpecificConfig();
@@ -170,6 +170,19 @@ void TestFlvWriter::videoTag()
                                 + hex("01000000") + units;
     QCOMPARE(bytes(buf.data(), length), expected);
     QCOMPARE(store.prepend, prepend && !keyFrame);
+
+    // The same tag as pieces of a gathered write.
+    store.prepend = prepend;
+    TagBatch batch;
+    QVERIFY(batch.prepare(u8(payload), payload.size()));
+    batch.append(keyFrame, 0, store);
+    QByteArray gathered;
+    for (int i = 0; i < batch.pieceCount(); ++i)
+        gathered += bytes(batch.pieces()[i].data, int(batch.pieces()[i].length));
+    // The batch carries each tag's PreviousTagSize too.
+    QCOMPARE(gathered, expected + be32(quint32(expected.size())));
+    QCOMPARE(batch.bytes(), std::size_t(gathered.size()));
+    QCOMPARE(store.prepend, prepend && !keyFrame);
 }
 
 // The start-code scan looks at many positions at once; a code anywhere in a long payload, also
@@ -242,38 +255,7 @@ void TestFlvWriter::outputBufferHoldsWorstPayload()
     QVERIFY(std::size_t(tag.length) <= FlvMuxer::kOutputBufferSize);
 }
 
-void TestFlvWriter::keptTagsLeaveWithTheNext()
-{
-    FlvMuxer muxer;
-    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
-    const QByteArray frame = hex("00000001 41 8888");
-    const QByteArray first = bytes(muxer.videoTag(false, u8(frame), frame.size()));
-    QVERIFY(muxer.keep());
-    const QByteArray second = bytes(muxer.videoTag(false, u8(frame), frame.size()));
-    QCOMPARE(second, first + first);
-    // Not kept: the next tag starts over.
-    QCOMPARE(bytes(muxer.videoTag(false, u8(frame), frame.size())), first);
-    // A stop after a kept tag: it leaves with the end tag.
-    QVERIFY(muxer.keep());
-    QCOMPARE(bytes(muxer.endTag()), first + hex("0900000500000100000000270200000000000010"));
-
-    // Kept tags stop growing past kMostKept; the largest tag still fits behind them.
-    const QByteArray big = hex("00000001 41") + QByteArray(100000, '\x55');
-    int kept = 0;
-    for (; muxer.videoTag(false, u8(big), big.size()).length > 0 && muxer.keep(); ++kept) {
-    }
-    // A tag: 16 bytes up to the frame, the frame with its start code as length, PreviousTagSize.
-    QCOMPARE(kept, FlvMuxer::kMostKept / (16 + big.size() + 4));
-    QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
-    QVERIFY(muxer.keep());
-    const QByteArray largest = hex("00000001 41") + QByteArray(streamreader::kReceiveBufferSize - 6, '\x55');
-    const FlvMuxer::Chunk both = muxer.videoTag(false, u8(largest), largest.size());
-    QVERIFY(both.length > largest.size());
-    QVERIFY(std::size_t(both.length) <= FlvMuxer::kOutputBufferSize);
-}
-
-// A next broadcaster gets the file header again and none of the tags kept for the last one;
-// the stream's configuration stays known.
+// A next broadcaster gets the file header again; the stream's configuration stays known.
 void TestFlvWriter::restartOutputForNextBroadcaster()
 {
     FlvMuxer muxer;
@@ -281,9 +263,7 @@ void TestFlvWriter::restartOutputForNextBroadcaster()
     QVERIFY(muxer.sequenceHeader(u8(kConfig), kConfig.size()).length > 0);
     const QByteArray frame = hex("00000001 41 8888");
     const QByteArray tag = bytes(muxer.videoTag(false, u8(frame), frame.size()));
-    QVERIFY(muxer.keep());
     muxer.restartOutput();
-    QCOMPARE(muxer.keptBytes(), 0);
     QCOMPARE(bytes(muxer.videoTag(false, u8(frame), frame.size())), tag);
     QVERIFY(!muxer.headerSent());
     QCOMPARE(muxer.fileHeader().length, 13);
