@@ -61,22 +61,26 @@ DeviceState::State deviceState(const QString &field)
     return DeviceState::UNKNOWN;
 }
 
-QString devicesJson(const QString &text)
+QList<ListedDevice> listedDevices(const QString &text)
 {
-    QString json = QStringLiteral("{\"deviceList\":[");
-    bool first = true;
+    QList<ListedDevice> listed;
     for (const QString &line : lines(text)) {
         const QStringList parts = fields(line, QStringLiteral("\t"));
-        if (parts.size() != 2)
-            continue;
-        if (!first)
-            json += QLatin1Char(',');
-        first = false;
-        json += QStringLiteral("{\"serial\":") + jsonString(parts[0]) + QStringLiteral(",\"state\":")
-                + QString::number(deviceState(parts[1])) + QStringLiteral(",\"detail\":") + jsonString(parts[1])
-                + QLatin1Char('}');
+        if (parts.size() == 2)
+            listed << ListedDevice{parts[0], deviceState(parts[1]), parts[1]};
     }
-    return json + QStringLiteral("]}");
+    return listed;
+}
+
+QString devicesJson(const QString &text)
+{
+    QStringList objects;
+    for (const ListedDevice &device : listedDevices(text)) {
+        objects << QStringLiteral("{\"serial\":") + jsonString(device.serial) + QStringLiteral(",\"state\":")
+                       + QString::number(device.state) + QStringLiteral(",\"detail\":") + jsonString(device.detail)
+                       + QLatin1Char('}');
+    }
+    return QStringLiteral("{\"deviceList\":[") + objects.join(QLatin1Char(',')) + QStringLiteral("]}");
 }
 
 QStringList readySerials(const QString &text)
@@ -90,33 +94,41 @@ QStringList readySerials(const QString &text)
     return serials;
 }
 
-QString deviceNameJson(const QString &text)
+PhoneProperties phoneProperties(const QString &text)
 {
-    QString serial, model, sdk;
+    PhoneProperties found;
     for (const QString &line : lines(text)) {
         // The key must be the whole bracketed name: longer properties such as
         // ro.build.version.sdk_full or ro.product.model_for_attestation are others.
         QString key, value;
-        if (!propertyLine(line, &key, &value))
+        if (!propertyLine(line, &key, &value) || !key.startsWith(QLatin1Char('[')))
             continue;
+        found.listed = true;
         if (key == QLatin1String("[ro.boot.serialno]"))
-            serial = value;
+            found.serial = value;
         else if (key == QLatin1String("[ro.product.model]"))
-            model = value;
+            found.model = value;
         else if (key == QLatin1String("[ro.build.version.sdk]"))
-            sdk = value;
-        if (!serial.isEmpty() && !model.isEmpty() && !sdk.isEmpty())
+            found.sdk = value;
+        // The first complete set counts: later lines do not change it.
+        if (!found.serial.isEmpty() && !found.model.isEmpty() && !found.sdk.isEmpty())
             break;
     }
+    return found;
+}
+
+QString deviceNameJson(const QString &text)
+{
+    PhoneProperties found = phoneProperties(text);
     QString android;
-    if (serial.isEmpty() || model.isEmpty() || sdk.isEmpty()) {
-        serial.clear();
-        model.clear();
+    if (found.serial.isEmpty() || found.model.isEmpty() || found.sdk.isEmpty()) {
+        found.serial.clear();
+        found.model.clear();
     } else {
-        android = sdkToAndroidVersion(sdk);
+        android = sdkToAndroidVersion(found.sdk);
     }
-    return QStringLiteral("{\"deviceName\":") + jsonString(model) + QStringLiteral(",\"serial\":")
-           + jsonString(serial) + QStringLiteral(",\"android\":") + jsonString(android) + QLatin1Char('}');
+    return QStringLiteral("{\"deviceName\":") + jsonString(found.model) + QStringLiteral(",\"serial\":")
+           + jsonString(found.serial) + QStringLiteral(",\"android\":") + jsonString(android) + QLatin1Char('}');
 }
 
 int sdkLevel(const QString &text)

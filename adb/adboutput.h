@@ -4,6 +4,7 @@
 // every value goes through jsonString(), so they are always valid JSON.
 #include "adb/devicestate.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,15 @@ QStringList lines(const QString &text);
 // ("no permissions (…); see […]" is NO_PERMISSIONS); UNKNOWN for any other text.
 DeviceState::State deviceState(const QString &field);
 
+// One line of "adb devices": the serial, its state, and adb's own text of the state.
+struct ListedDevice {
+    QString serial;
+    DeviceState::State state = DeviceState::UNKNOWN;
+    QString detail;
+};
+// The lines of exactly two tab-separated fields, in output order.
+QList<ListedDevice> listedDevices(const QString &text);
+
 // {"deviceList":[{"serial":"…","state":<DeviceState::State>,"detail":"…"},…]} from the
 // output of "adb devices": one object per line of exactly two tab-separated fields, in
 // output order; detail is adb's own text of the state ("no permissions (…); see […]").
@@ -23,6 +33,17 @@ QString devicesJson(const QString &text);
 
 // Serials of the lines in the state "device", in output order.
 QStringList readySerials(const QString &text);
+
+// What a "getprop" listing says about the phone (ro.product.model, ro.boot.serialno,
+// ro.build.version.sdk), read until all three are there; each member empty when missing.
+// `listed`: the text held at least one property line (the query ran on the phone).
+struct PhoneProperties {
+    bool listed = false;
+    QString model;
+    QString serial;
+    QString sdk;
+};
+PhoneProperties phoneProperties(const QString &text);
 
 // {"deviceName":"…","serial":"…","android":"…"} from a "getprop" listing, taken from the
 // properties ro.product.model, ro.boot.serialno and ro.build.version.sdk. When one of the

@@ -19,8 +19,8 @@ AdbProcess::AdbProcess(QObject *parent) : QProcess(parent)
     connect(this, &QProcess::errorOccurred, this, &AdbProcess::onErrorOccurred);
     connect(this, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &AdbProcess::onFinished);
     connect(this, &AdbProcess::adbProcessResult, this, &AdbProcess::onProcessResult);
-    m_timeLimit.setSingleShot(true);
-    connect(&m_timeLimit, &QTimer::timeout, this, &AdbProcess::onTimeLimit);
+    timeLimit_.setSingleShot(true);
+    connect(&timeLimit_, &QTimer::timeout, this, &AdbProcess::onTimeLimit);
 }
 
 AdbProcess::~AdbProcess()
@@ -54,9 +54,9 @@ bool AdbProcess::addTask(int id, int type, const QString &serial, const QStringL
 {
     bool wasEmpty;
     {
-        QMutexLocker locker(&m_queueLock);
-        wasEmpty = m_tasks.isEmpty();
-        m_tasks.append(AdbTask{id, type, serial, args});
+        QMutexLocker locker(&queueLock_);
+        wasEmpty = tasks_.isEmpty();
+        tasks_.append(AdbTask{id, type, serial, args});
     }
     if (wasEmpty)
         emit adbTaskWakeup();
@@ -65,10 +65,10 @@ bool AdbProcess::addTask(int id, int type, const QString &serial, const QStringL
 
 bool AdbProcess::removeTask(int id)
 {
-    QMutexLocker locker(&m_queueLock);
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+    QMutexLocker locker(&queueLock_);
+    for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
         if (it->id == id) {
-            m_tasks.erase(it);
+            tasks_.erase(it);
             break;
         }
     }
@@ -86,14 +86,14 @@ bool AdbProcess::doTask()
     }
     AdbTask head;
     {
-        QMutexLocker locker(&m_queueLock);
-        if (m_tasks.isEmpty()) {
+        QMutexLocker locker(&queueLock_);
+        if (tasks_.isEmpty()) {
             locker.unlock();
             qDebug("AdbProcess::doTask : empty do nothing");
             return false;
         }
         // The head stays queued until its owner removes it after the result.
-        head = m_tasks.first();
+        head = tasks_.first();
         setCurrent(head.id, head.type, head.serial, head.args);
     }
     qDebug() << "AdbProcess::doTask" << head.id << head.type << head.serial << head.args;
@@ -101,9 +101,9 @@ bool AdbProcess::doTask()
     return true;
 }
 
-void AdbProcess::lock() { m_queueLock.lock(); }
+void AdbProcess::lock() { queueLock_.lock(); }
 
-void AdbProcess::unlock() { m_queueLock.unlock(); }
+void AdbProcess::unlock() { queueLock_.unlock(); }
 
 void AdbProcess::execute(const QString &serial, const QStringList &args)
 {
@@ -112,14 +112,14 @@ void AdbProcess::execute(const QString &serial, const QStringList &args)
         qWarning() << "AdbProcess::execute: busy, not started:" << args.join(QLatin1Char(' '));
         return;
     }
-    m_standardOutput.clear();
-    m_errorOutput.clear();
-    m_timedOut = false;
+    standardOutput_.clear();
+    errorOutput_.clear();
+    timedOut_ = false;
     const int limit = adbtimelimit::forArgs(args);
     if (limit > 0)
-        m_timeLimit.start(limit);
+        timeLimit_.start(limit);
     else
-        m_timeLimit.stop();
+        timeLimit_.stop();
     QStringList fullArgs;
     if (!serial.isEmpty())
         fullArgs << QStringLiteral("-s") << serial;
@@ -131,9 +131,9 @@ void AdbProcess::execute(const QString &serial, const QStringList &args)
 
 bool AdbProcess::isRuning() const { return state() != NotRunning; }
 
-QString AdbProcess::getStdOut() const { return m_standardOutput.text(); }
+QString AdbProcess::getStdOut() const { return standardOutput_.text(); }
 
-QString AdbProcess::getErrorOut() const { return m_errorOutput.text(); }
+QString AdbProcess::getErrorOut() const { return errorOutput_.text(); }
 
 void AdbProcess::devices(int id, int type) { addTask(id, type, QString(), {QStringLiteral("devices")}); }
 
@@ -292,7 +292,7 @@ void AdbProcess::collectStandardOutput()
     const QByteArray bytes = readAllStandardOutput();
     if (bytes.isEmpty())
         return;
-    const QString piece = m_standardOutput.append(bytes);
+    const QString piece = standardOutput_.append(bytes);
     qInfo().noquote() << QStringLiteral("AdbProcess::out:%1").arg(piece.trimmed());
     emit outputArrived();
 }
@@ -302,7 +302,7 @@ void AdbProcess::collectErrorOutput()
     const QByteArray bytes = readAllStandardError();
     if (bytes.isEmpty())
         return;
-    const QString piece = m_errorOutput.append(bytes);
+    const QString piece = errorOutput_.append(bytes);
     qWarning().noquote() << QStringLiteral("AdbProcess::error:%1").arg(piece.trimmed());
     emit outputArrived();
 }
@@ -311,22 +311,22 @@ void AdbProcess::onTimeLimit()
 {
     if (state() == NotRunning)
         return;
-    m_timedOut = true;
+    timedOut_ = true;
     const QString note = QStringLiteral("adb did not finish within %1 s: %2")
-                             .arg(m_timeLimit.interval() / 1000)
+                             .arg(timeLimit_.interval() / 1000)
                              .arg(arguments().join(QLatin1Char(' ')));
     qWarning().noquote() << note << "- ended";
     // The owner reads the error text for what went wrong; this is its reason.
-    m_errorOutput.append('\n' + note.toUtf8());
+    errorOutput_.append('\n' + note.toUtf8());
     kill();
 }
 
 void AdbProcess::onErrorOccurred(QProcess::ProcessError error)
 {
-    if (m_timedOut && error == QProcess::Crashed)
+    if (timedOut_ && error == QProcess::Crashed)
         return; // the kill's own report; onFinished tells the result
     if (error == QProcess::FailedToStart) {
-        m_timeLimit.stop();
+        timeLimit_.stop();
         qWarning().noquote() << "adb cannot be started:" << program() << errorString();
         emit adbProcessResult(ADB_EXEC_NOT_FOUND);
         return;
@@ -340,9 +340,9 @@ void AdbProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     // Whatever is still in the pipes belongs to this run.
     collectStandardOutput();
     collectErrorOutput();
-    m_timeLimit.stop();
+    timeLimit_.stop();
     const bool success = exitStatus == QProcess::NormalExit && exitCode == 0;
-    emit adbProcessResult(m_timedOut ? ADB_EXEC_TIMED_OUT : success ? ADB_EXEC_SUCCESS : ADB_EXEC_FAILED);
+    emit adbProcessResult(timedOut_ ? ADB_EXEC_TIMED_OUT : success ? ADB_EXEC_SUCCESS : ADB_EXEC_FAILED);
     qDebug().noquote() << QStringLiteral("adb return %1 exit status %2")
                               .arg(exitCode)
                               .arg(QLatin1String(QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(exitStatus)));
@@ -354,13 +354,13 @@ void AdbProcess::onProcessResult(AdbProcess::ADB_EXEC_RESULT processResult)
     case ADB_EXEC_SUCCESS:
     case ADB_EXEC_FAILED:
     case ADB_EXEC_TIMED_OUT:
-        emit adbTaskResult(m_currentId, m_currentType, m_currentSerial, m_currentArgs, getStdOut());
+        emit adbTaskResult(currentId_, currentType_, currentSerial_, currentArgs_, getStdOut());
         break;
     case ADB_EXEC_NOT_FOUND: {
         // A run that cannot start never finishes; report it as a finished run without
         // output so that the owner removes it and moves on. Some platforms report the
         // failure from inside start(), so the report waits for the event loop.
-        const AdbTask failed{m_currentId, m_currentType, m_currentSerial, m_currentArgs};
+        const AdbTask failed{currentId_, currentType_, currentSerial_, currentArgs_};
         QMetaObject::invokeMethod(
             this,
             [this, failed] { emit adbTaskResult(failed.id, failed.type, failed.serial, failed.args, QString()); },
@@ -375,8 +375,8 @@ void AdbProcess::onProcessResult(AdbProcess::ADB_EXEC_RESULT processResult)
 
 void AdbProcess::setCurrent(int id, int type, const QString &serial, const QStringList &args)
 {
-    m_currentId = id;
-    m_currentType = type;
-    m_currentSerial = serial;
-    m_currentArgs = args;
+    currentId_ = id;
+    currentType_ = type;
+    currentSerial_ = serial;
+    currentArgs_ = args;
 }

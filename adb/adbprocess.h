@@ -108,14 +108,14 @@ private:
     void onTimeLimit();
     void setCurrent(int id, int type, const QString &serial, const QStringList &args);
 
-    OutputCollector m_standardOutput;
-    OutputCollector m_errorOutput;
-    int m_currentId = 0;
-    int m_currentType = 0;
-    QString m_currentSerial;
-    QStringList m_currentArgs;
-    QList<AdbTask> m_tasks;
-    QMutex m_queueLock;
-    QTimer m_timeLimit;
-    bool m_timedOut = false;
+    OutputCollector standardOutput_;
+    OutputCollector errorOutput_;
+    int currentId_ = 0;
+    int currentType_ = 0;
+    QString currentSerial_;
+    QStringList currentArgs_;
+    QList<AdbTask> tasks_;
+    QMutex queueLock_;
+    QTimer timeLimit_;
+    bool timedOut_ = false;
 };

@@ -1,6 +1,6 @@
 #include "app/loghandler.h"
 
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QFile>
 #include <QMutex>

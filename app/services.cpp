@@ -1,6 +1,5 @@
 #include "app/services.h"
 
-#include "adb/adbprocess.h"
 #include "adb/devicestate.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
@@ -20,13 +19,13 @@ void registerFrontEndTypes()
         return;
     registered = true;
     registerToou2D();
-    qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
     registerObsOutcome();
     registerFetchOutcome();
     registerProgressItem();
     registerStreamState();
     registerDeviceState();
+    registerProblem();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));
@@ -34,6 +33,13 @@ void registerFrontEndTypes()
 
 void publishServices(QQmlContext *context, Services &services)
 {
+    // One device list per process: the first services published are the ones every engine sees.
+    static bool deviceListPublished = false;
+    if (!deviceListPublished) {
+        deviceListPublished = true;
+        qmlRegisterSingletonInstance("Devices", 1, 0, "DeviceList", &services.deviceList);
+    }
+    services.deviceList.watch();
     context->setContextProperty(QStringLiteral("configAgent"), &services.configAgent);
     context->setContextProperty(QStringLiteral("processCaller"), &services.processCaller);
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());

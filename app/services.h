@@ -5,11 +5,13 @@
 // make it before the engine it is published to, so that no document outlives a service.
 #include "audio/audiooutput.h"
 #include "config/configagent.h"
+#include "devices/devicelist.h"
+#include "devices/phonestreams.h"
+#include "devices/processadbrunner.h"
 #include "download/downloads.h"
 #include "obs/obslink.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
-#include "relay/phonestreams.h"
 #include "update/checkupdate.h"
 #include "util/filepicker.h"
 #include "util/serverfile.h"
@@ -33,16 +35,21 @@ struct Services {
     FlvUtils flvUtils;
     // Every phone's stream; uses flvUtils, so it comes after it (and goes first).
     PhoneStreams phoneStreams{flvUtils};
+    // adb for the device list; ends its capture servers when it goes.
+    ProcessAdbRunner adbRunner;
+    // The phones and their rows; uses adbRunner, phoneStreams and serverFile.
+    DeviceList deviceList{adbRunner, phoneStreams, serverFile};
     // Stops its script and playback when it goes.
     AudioOutput audioServer;
     // The broadcaster's remote control ("Add to OBS").
     ObsLink obsLink;
 };
 
-// Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, StreamState,
-// AudioOutput, ObsOutcome, FetchOutcome, ProgressItem.
+// Registers the QML types the documents import: Toou2D, RelayCode, StreamState, DeviceState,
+// Devices (Problem, Device), AudioOutput, ObsOutcome, FetchOutcome, ProgressItem.
 // Later calls do nothing.
 void registerFrontEndTypes();
 
-// Publishes the services as the context properties the documents use.
+// Publishes the device list as the singleton DeviceList ("import Devices 1.0") and the other
+// services as the context properties the documents use; the device list starts polling adb.
 void publishServices(QQmlContext *context, Services &services);

@@ -1,7 +1,7 @@
 #include "audio/audiooutput.h"
 
 #include "audio/audiostream.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QCoreApplication>
 #include <QDebug>

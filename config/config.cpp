@@ -1,7 +1,7 @@
 #include "config/config.h"
 
 #include "config/userbootconfig.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "config/configagent.h"
 
 #include "config/inilookup.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "audio/audiooutput.h"
 #include "config/inilookup.h"
 #include "download/zipentry.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 #include "util/serverfile.h"
 
 #include <QCoreApplication>

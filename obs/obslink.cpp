@@ -3,7 +3,7 @@
 #include "config/appsettings.h"
 #include "obs/obsadder.h"
 #include "obs/obsinput.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QDebug>
 #include <QDir>

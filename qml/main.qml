@@ -147,7 +147,6 @@ Window {
                 anchors.fill: parent
                 clip: true
                 initialItem: MainLayout {
-                    registry: deviceRegistry
                     onToast: main_window.showToast(isOk, text)
                     onObsSettingsWanted: menuActions.run(MenuDialog.Menu_Setting)
                 }
@@ -180,7 +179,6 @@ Window {
         }
     }
 
-    DeviceRegistry { id: deviceRegistry }
 
     MToast {
         id: toast
@@ -215,6 +213,10 @@ Window {
         onMenuItemClick: {
             mainCover.hide()
             menuActions.run(index)
+        }
+        onDismissed: {
+            mainCover.hide()
+            main_window.requestActivate()
         }
     }
 

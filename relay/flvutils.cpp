@@ -1,7 +1,8 @@
 #include "relay/flvutils.h"
 
 #include "relay/flvserver.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
+#include "util/clipboard.h"
 
 #include <QDebug>
 

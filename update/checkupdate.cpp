@@ -1,6 +1,6 @@
 #include "update/checkupdate.h"
 
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "util/serverfile.h"
 
-#include "util/appdata.h"
+#include "config/appdata.h"
 #include "util/placefile.h"
 
 #include <QCoreApplication>

@@ -42,6 +42,8 @@ public:
 
     QString path() const { return path_; }
     bool knownRelease() const { return knownRelease_; }
+    // Hex SHA-256 of the file found by the last refresh; empty without one.
+    QByteArray checksum() const { return checksum_; }
 
 signals:
     void changed();

@@ -1,6 +1,7 @@
 #include "util/utils.h"
 
-#include "util/appdata.h"
+#include "config/appdata.h"
+#include "util/clipboard.h"
 #include "util/localport.h"
 
 #include <QCoreApplication>

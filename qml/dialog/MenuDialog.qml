@@ -6,6 +6,7 @@ import "../widget"
 // The main menu: a small frameless window of entries under the top bar's menu button.
 // Clicking an entry hides the menu and reports the entry's index (MenuItemType). The
 // language entry names the language in use, in that language, and switches to the other.
+// Shown, it takes the keyboard focus on its first entry; Escape closes it (dismissed()).
 Window {
     id: root
 
@@ -36,12 +37,18 @@ Window {
     property real entryWidth: 138 + 16
 
     signal menuItemClick(var index)
+    // Closed without choosing an entry.
+    signal dismissed()
 
     // Fresh language name and width for the language in use, then show.
     function showStart() {
         loadingData()
         show()
         raise()
+        requestActivate()
+        var first = list.itemAt(0)
+        if (first)
+            first.entry.forceActiveFocus()
     }
     function loadingData() {
         languageName = languageIndex === 0 ? "English" : "简体中文"
@@ -68,6 +75,15 @@ Window {
     color: hasShadow ? "transparent" : "#ffffff"
     flags: Qt.Tool | Qt.FramelessWindowHint
     title: qsTr("Menu")
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.isShow
+        onActivated: {
+            root.hideMenu()
+            root.dismissed()
+        }
+    }
 
     DropShadow {
         visible: root.hasShadow
@@ -111,6 +127,7 @@ Window {
 
                 Item {
                     readonly property real textWidth: label.implicitWidth
+                    readonly property Item entry: entryItem
                     readonly property bool isLine: index === MenuDialog.Menu_Line
                     width: column.width
                     height: isLine ? 1 : 32
@@ -125,6 +142,7 @@ Window {
                     }
 
                     XRectangle {
+                        id: entryItem
                         visible: !parent.isLine
                         x: 8
                         width: root.entryWidth

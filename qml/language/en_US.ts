@@ -98,13 +98,6 @@
     </message>
 </context>
 <context>
-    <name>DeviceRegistry</name>
-    <message>
-        <source>or</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>DeviceRow</name>
     <message>
         <source>Stop</source>
@@ -372,6 +365,10 @@
 </context>
 <context>
     <name>MainLayout</name>
+    <message>
+        <source>or</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>Click &apos;Start&apos; to get Tavimo code</source>
         <translation type="unfinished"></translation>

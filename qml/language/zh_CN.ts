@@ -98,13 +98,6 @@
     </message>
 </context>
 <context>
-    <name>DeviceRegistry</name>
-    <message>
-        <source>or</source>
-        <translation>或</translation>
-    </message>
-</context>
-<context>
     <name>DeviceRow</name>
     <message>
         <source>Stop</source>
@@ -372,6 +365,10 @@
 </context>
 <context>
     <name>MainLayout</name>
+    <message>
+        <source>or</source>
+        <translation>或</translation>
+    </message>
     <message>
         <source>Click &apos;Start&apos; to get Tavimo code</source>
         <translation>点击“开始”获取 Tavimo 码</translation>

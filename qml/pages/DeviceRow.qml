@@ -1,45 +1,47 @@
 import QtQuick 2.14
 import DeviceState 1.0
+import Devices 1.0
 import StreamState 1.0
 import "../widget"
 
 // One phone in the device list: name, connection type, its stream (the Tavimo code with
 // Copy and what the stream is doing, or what the user must do), the Start / Stop and
-// connection buttons and the audio buttons. The stream comes from phoneStreams by the
-// phone's own serial. A screen reader reads the row as its phone's name, type, code and
-// stream state, then its buttons.
+// connection buttons and the audio buttons. The required properties are the DeviceList
+// model's roles. A screen reader reads the row as its phone's name, type, code and stream
+// state, then its buttons.
 Rectangle {
     id: row
 
-    property string deviceName
-    // The phone's own serial, which keys its stream.
-    property string phone
-    property string connectType
-    property int deviceState: DeviceState.DEVICE
+    required property string serial
+    // The phone's own serial.
+    required property string phone
+    required property string name
+    required property int connection
+    required property int deviceState
+    required property int streamState
+    required property string code
+    required property int note
+    required property int problem
+    required property string problemDetail
+    required property bool offerServerFile
+    required property bool offerSoundApp
+    required property bool wifiTwin
     // What the code column says while the phone does not stream.
     property string placeholder
+    // The problem, worded ("" for none).
     property string notice
     // Whether this phone's sound is starting or playing; "" otherwise.
     property string audioNote
-    // The notice says the capture server file is missing: offer to choose it.
-    property bool offerChooseFile: false
-    // The notice says the sound app is missing: offer to download it.
-    property bool offerSoundApp: false
-    property bool hasWifiDevice: false
     // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
     property string obsCode
     property bool addingToObs: false
     property var columnWidths: [140, 60, 210, 270]
 
-    // Read through revision, so that the bindings follow every change of the streams.
-    readonly property int streamState: phoneStreams.revision >= 0 ? phoneStreams.state(phone) : StreamState.IDLE
-    readonly property string streamCode: phoneStreams.revision >= 0 ? phoneStreams.code(phone) : ""
-    readonly property int streamNote: phoneStreams.revision >= 0 ? phoneStreams.note(phone) : StreamState.NO_PROBLEM
     readonly property bool streamOn: streamState !== StreamState.IDLE
-    readonly property bool inObs: obsCode !== "" && obsCode === streamCode
+    readonly property bool inObs: obsCode !== "" && obsCode === code
 
-    // Start or Stop.
-    signal actionClicked()
+    signal startClicked()
+    signal stopClicked()
     signal copyClicked()
     signal connectionClicked()
     signal addToObsClicked()
@@ -50,8 +52,8 @@ Rectangle {
     signal noticeClicked()
 
     readonly property bool authorized: deviceState === DeviceState.DEVICE
-    readonly property string typeText: connectType === "WiFi" ? qsTr("WiFi") : qsTr("USB")
-    readonly property string codeText: streamOn ? streamCode
+    readonly property string typeText: connection === Device.WIFI ? qsTr("WiFi") : qsTr("USB")
+    readonly property string codeText: streamOn ? code
                                        : authorized ? placeholder
                                                     : stateAdvice.text
     readonly property string streamText: {
@@ -68,12 +70,12 @@ Rectangle {
         return ""
     }
     readonly property string streamNoteText: {
-        switch (streamNote) {
-        case StreamState.SOUND_NEEDS_ANDROID_11:
+        switch (note) {
+        case Problem.SOUND_NEEDS_ANDROID_11:
             return qsTr("This phone cannot send its sound (Android 11 or later needed)")
-        case StreamState.SOUND_NEEDS_UNLOCK:
+        case Problem.SOUND_NEEDS_UNLOCK:
             return qsTr("Unlock the phone, then Stop and Start to add its sound")
-        case StreamState.SOUND_UNAVAILABLE:
+        case Problem.SOUND_UNAVAILABLE:
             return qsTr("The phone did not send its sound; the log has the capture server's reason")
         }
         return ""
@@ -90,7 +92,7 @@ Rectangle {
     }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: [deviceName, typeText, codeText, streamText, streamNoteText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: [name, typeText, codeText, streamText, streamNoteText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -104,7 +106,7 @@ Rectangle {
         width: row.columnWidths[0] - 24
         anchors.verticalCenter: parent.verticalCenter
         groupName: "style_dark_14_semibold"
-        text: row.deviceName
+        text: row.name
         elide: Text.ElideRight
     }
 
@@ -142,7 +144,7 @@ Rectangle {
                 height: 22
                 isSmall: true
                 buttonText: qsTr("Copy")
-                Accessible.description: row.deviceName
+                Accessible.description: row.name
                 onClicked: row.copyClicked()
             }
         }
@@ -175,7 +177,7 @@ Rectangle {
                 isSmall: true
                 loading: row.addingToObs
                 buttonText: qsTr("Add to OBS")
-                Accessible.description: row.deviceName
+                Accessible.description: row.name
                 onClicked: row.addToObsClicked()
             }
             XText {
@@ -207,21 +209,21 @@ Rectangle {
         }
 
         XButton {
-            visible: row.offerChooseFile
+            visible: row.offerServerFile
             width: 120
             height: 24
             isSmall: true
             buttonText: qsTr("Choose file…")
-            Accessible.description: row.deviceName
+            Accessible.description: row.name
             onClicked: row.chooseFileClicked()
         }
 
         FetchPanel {
-            visible: row.offerChooseFile
+            visible: row.offerServerFile
             width: parent.width
             fetch: downloads.server
             what: qsTr("The capture server")
-            description: row.deviceName
+            description: row.name
         }
 
         FetchPanel {
@@ -229,7 +231,7 @@ Rectangle {
             width: parent.width
             fetch: downloads.soundApp
             what: qsTr("The sound app")
-            description: row.deviceName
+            description: row.name
         }
     }
 
@@ -248,19 +250,19 @@ Rectangle {
                 // Stop is always offered; a double-click is one press, not Stop then Start.
                 enabled: row.authorized || row.streamOn
                 doubleClickIsOne: true
-                Accessible.description: row.deviceName
-                onClicked: row.actionClicked()
+                Accessible.description: row.name
+                onClicked: row.streamOn ? row.stopClicked() : row.startClicked()
             }
             XButton {
                 width: 120
                 height: 28
                 minorButton: true
-                readonly property bool alreadyOnWifi: row.connectType === "USB" && row.hasWifiDevice
-                buttonText: row.connectType === "WiFi" ? qsTr("USB Connection") : qsTr("WiFi Connection")
+                readonly property bool alreadyOnWifi: row.connection === Device.USB && row.wifiTwin
+                buttonText: row.connection === Device.WIFI ? qsTr("USB Connection") : qsTr("WiFi Connection")
                 // A phone already connected over the network needs no second switch. Qt Quick
                 // does not tell a screen reader that a button is disabled: the description does.
                 enabled: row.authorized && !alreadyOnWifi
-                Accessible.description: alreadyOnWifi ? qsTr("Already connected over Wi-Fi") : row.deviceName
+                Accessible.description: alreadyOnWifi ? qsTr("Already connected over Wi-Fi") : row.name
                 onClicked: row.connectionClicked()
             }
         }
@@ -273,7 +275,7 @@ Rectangle {
                 isSmall: true
                 buttonText: qsTr("Install Audio")
                 enabled: row.authorized
-                Accessible.description: row.deviceName
+                Accessible.description: row.name
                 onClicked: row.installAudioClicked()
             }
             XButton {
@@ -282,7 +284,7 @@ Rectangle {
                 isSmall: true
                 buttonText: qsTr("Start Audio")
                 enabled: row.authorized
-                Accessible.description: row.deviceName
+                Accessible.description: row.name
                 onClicked: row.startAudioClicked()
             }
             XButton {
@@ -291,7 +293,7 @@ Rectangle {
                 isSmall: true
                 isRedBtn: true
                 buttonText: qsTr("Stop Audio")
-                Accessible.description: row.deviceName
+                Accessible.description: row.name
                 onClicked: row.stopAudioClicked()
             }
         }

@@ -1,24 +1,30 @@
 import QtQuick 2.14
 import QtQuick.Controls 2.14
+import Devices 1.0
 import "../widget"
 
 // The connected layout: heading, the table of phones (680 × 300, header 40, rows 100 in a
-// clipped scrolling list) and the link to the broadcaster guide. Rows report by index.
+// clipped scrolling list) and the link to the broadcaster guide. Rows come from a DeviceList
+// model and report by serial.
 Item {
     id: table
 
     property alias model: list.model
     // What a row's code column says while its phone does not stream.
     property string placeholder
+    // Words a row's Problem and its detail; `wording` changes when the words do.
+    property var wordProblem: function (kind, detail) { return "" }
+    property int wording: 0
 
-    // Start or Stop.
-    signal actionClicked(int index)
-    signal copyClicked(int index)
-    signal connectionClicked(int index, bool curUSB)
-    signal installAudioClicked(int index)
-    signal startAudioClicked(int index)
-    signal stopAudioClicked(int index)
-    signal addToObsClicked(int index)
+    signal startClicked(string serial)
+    signal stopClicked(string serial)
+    signal copyClicked(string code)
+    signal connectionClicked(string serial, bool toWifi)
+    signal installAudioClicked(string serial)
+    signal startAudioClicked(string serial)
+    signal stopAudioClicked(string serial)
+    // `phone`: the phone's own serial, which keeps its input in OBS.
+    signal addToObsClicked(string phone, string code, string name)
     signal guideClicked()
     signal chooseServerFileClicked()
     signal noticeClicked(string text)
@@ -77,29 +83,26 @@ Item {
             Accessible.name: qsTr("Device List")
 
             delegate: DeviceRow {
+                id: row
                 width: list.width
                 columnWidths: table.columnWidths
-                deviceName: model.deviceName
-                phone: model.realSerial
-                connectType: model.connectType
-                deviceState: model.deviceState
                 placeholder: table.placeholder
-                notice: model.notice
-                offerChooseFile: model.offerChooseFile
-                offerSoundApp: model.offerSoundApp
+                notice: table.wording >= 0 && row.problem !== Problem.NO_PROBLEM
+                        ? table.wordProblem(row.problem, row.problemDetail) : ""
+                audioNote: audioStatus.serial === row.serial ? audioStatus.text : ""
+                // The broadcaster's input is kept under the phone's own serial.
+                obsCode: obsLink.inputs[row.phone] || ""
+                addingToObs: obsLink.adding.indexOf(row.phone) >= 0
                 onChooseFileClicked: table.chooseServerFileClicked()
-                onNoticeClicked: table.noticeClicked(model.notice)
-                audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
-                hasWifiDevice: model.hasWifiDevice
-                obsCode: obsLink.inputs[model.realSerial] || ""
-                addingToObs: obsLink.adding.indexOf(model.realSerial) >= 0
-                onAddToObsClicked: table.addToObsClicked(index)
-                onActionClicked: table.actionClicked(index)
-                onCopyClicked: table.copyClicked(index)
-                onConnectionClicked: table.connectionClicked(index, model.connectType === "USB")
-                onInstallAudioClicked: table.installAudioClicked(index)
-                onStartAudioClicked: table.startAudioClicked(index)
-                onStopAudioClicked: table.stopAudioClicked(index)
+                onNoticeClicked: table.noticeClicked(row.notice)
+                onStartClicked: table.startClicked(row.serial)
+                onStopClicked: table.stopClicked(row.serial)
+                onCopyClicked: table.copyClicked(row.code)
+                onAddToObsClicked: table.addToObsClicked(row.phone, row.code, row.name)
+                onConnectionClicked: table.connectionClicked(row.serial, row.connection === Device.USB)
+                onInstallAudioClicked: table.installAudioClicked(row.serial)
+                onStartAudioClicked: table.startAudioClicked(row.serial)
+                onStopAudioClicked: table.stopAudioClicked(row.serial)
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "download/filefetch.h"
 #include "httpserver.h"
 #include "testenv.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
 #include "util/placefile.h"
 #include "util/serverfile.h"
 #include "ziptestfile.h"

@@ -293,7 +293,7 @@ class SecondStart(unittest.TestCase):
 
 class WifiSwitch(unittest.TestCase):
     """One press of "WiFi Connection" is enough: the connect refused while the phone's adb
-    restarts is tried again, and the row says so meanwhile."""
+    restarts is tried again, and the row says so meanwhile, once, until it is connected."""
 
     def test_one_press_switches(self):
         with_adb_server(self)
@@ -308,6 +308,12 @@ class WifiSwitch(unittest.TestCase):
                          "the Wi-Fi row")
         self.assertIn(phone.wifi_serial, adb("devices"))
         self.assertNotIn("Could not connect to the phone over Wi-Fi", program.row("Tavimo Wifi, USB").name)
+        # Connected: the wait is over, and however many tries it took it was told once.
+        atspi.wait_until(lambda: "Waiting for the phone's adb" not in program.row("Tavimo Wifi, USB").name, 10,
+                         "the row to stop saying it waits")
+        log = log_lines()
+        self.assertGreater(sum("Wi-Fi connect refused" in line for line in log), 1, "the connect was tried again")
+        self.assertEqual(sum("Tell the user: WIFI_WAITING" in line for line in log), 1)
 
 
 class KeyboardUser:
@@ -448,6 +454,22 @@ class Keyboard(KeyboardUser, unittest.TestCase):
         atspi.wait_until(lambda: opened_address() == "https://orvale.com/tavimo", what="the web page to be opened")
         self.key("Escape")
         program.session.gone(program.app, "push button", "https://orvale.com/tavimo")
+
+
+class KeyboardMenu(KeyboardUser, unittest.TestCase):
+    """The main menu without a mouse: it takes the focus when it opens, Escape closes it."""
+
+    def test_menu_takes_the_focus_and_escape_closes_it(self):
+        program = Program(self)
+        atspi.wait_until(lambda: atspi.top_level_windows("Tavimo"), what="the window")
+        self.tab_to(program, "Menu")
+        self.key("space")
+        # No Tab needed: the menu's first entry has the focus as soon as the menu shows.
+        atspi.wait_until(lambda: "Settings" in self.focused(program), 10, "the menu's first entry focused")
+        self.key("Escape")
+        program.session.gone(program.app, "push button", "Settings")
+        # The keys are the window's again: Tab walks its controls.
+        self.tab_to(program, "Menu")
 
 
 class KeyboardRows(KeyboardUser, unittest.TestCase):

@@ -3,7 +3,8 @@
 display, simulated phones behind the real adb, the window driven over AT-SPI as a screen
 reader would. Each class is one program run, named on the command line (see
 tests/e2e/CMakeLists.txt): a first Start before the capture-server file was there, push,
-forward and Wi-Fi failures, the switch back to USB, four servers busy, the broadcaster guide
+forward and Wi-Fi failures, phones whose property query fails once or lacks their own serial, a
+server file replaced after the phone was prepared, the switch back to USB, four servers busy, the broadcaster guide
 and the audio buttons.
 
 What is checked is what the user is told (a row's text, a toast) and what the phone and adb
@@ -131,6 +132,58 @@ class ForwardFailure(Streams):
     def capture_servers(self):
         """The program's adb processes that run a capture server."""
         return [pid for pid, args in children(self.program.pid) if any(a.startswith(b"scid=") for a in args)]
+
+
+def file_on_phone(serial, path="/data/local/tmp/tavimo.jar"):
+    """The bytes of the phone's file (pulled back)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        local = os.path.join(scratch, "pulled")
+        adb("-s", serial, "pull", path, local)
+        with open(local, "rb") as pulled:
+            return pulled.read()
+
+
+class PhoneAnswers(Streams):
+    """Phones whose property query needs more than one try or lacks the phone's own serial,
+    and a capture-server file replaced after the phone was prepared."""
+
+    def test_1_phone_without_its_own_serial_streams(self):
+        phone = self.plug("e", "Tavimo Phone E", "")
+        self.row("Tavimo Phone E")
+        code = self.start_stream("Tavimo Phone E", phone)
+        self.watch_and_stop("Tavimo Phone E", code)
+        self.unplug_phone("e")
+
+    def test_2_refused_first_query_is_asked_again(self):
+        # As right after the user allowed the computer: adb says "error: closed" once.
+        phone = self.plug("f", "Tavimo Phone F", "TAVF0001", ["--getprop-fails", "1"])
+        self.row("Tavimo Phone F")
+        self.assertTrue(any("refused getprop" in note for note in phone.notes))
+        code = self.start_stream("Tavimo Phone F", phone)
+        self.watch_and_stop("Tavimo Phone F", code)
+        self.unplug_phone("f")
+
+    def test_3_replaced_server_file_reaches_the_phone(self):
+        phone = self.plug("g", "Tavimo Phone G", "TAVG0001")
+        self.row("Tavimo Phone G")
+        with open(self.server_file, "rb") as first:
+            old = first.read()
+        atspi.wait_until(lambda: jar_on_phone(phone.serial) and file_on_phone(phone.serial) == old, 30,
+                         "the first file on the phone")
+        # The user brings another file after the phone was prepared.
+        new = old + b"replaced by the user"
+        with open(self.server_file, "wb") as replaced:
+            replaced.write(new)
+        self.press("Tavimo Phone G", "Start")
+        self.row_says("Tavimo Phone G", STAGING)
+        code = self.start_when_staged("Tavimo Phone G", phone)
+        self.assertEqual(file_on_phone(phone.serial), new)
+        self.watch_and_stop("Tavimo Phone G", code)
+
+    def unplug_phone(self, key):
+        name = self.phones[key].model
+        self.phones.pop(key).unplug()
+        atspi.wait_until(lambda: not self.rows_of(name), 2 * WITHIN_A_POLL, f"the row of {name} to go")
 
 
 class WifiFlows(devicetest.ProgramTest):

@@ -38,9 +38,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption locked({QStringLiteral("locked")}, QStringLiteral("The screen is locked: an Android 11 phone (--sdk 30) cannot start capturing its sound with the default source, as the capture server says (its stream goes on without sound)."));
     const QCommandLineOption wifiRestart({QStringLiteral("wifi-restart")}, QStringLiteral("After tcpip, adb over Wi-Fi refuses connections this many milliseconds while adbd restarts (default 1500)."), QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
+    const QCommandLineOption getpropFails({QStringLiteral("getprop-fails")}, QStringLiteral("Refuse the first <count> getprop commands, as a phone does right after the user allows the computer (adb says \"error: closed\")."), QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, locked, wifiRestart, disappearAfter, noWifi, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, locked, wifiRestart, disappearAfter, getpropFails, noWifi, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -102,6 +103,9 @@ int main(int argc, char *argv[])
     base.wifiRestartMs = parser.value(wifiRestart).toInt(&ok);
     if (!ok || base.wifiRestartMs < 0)
         return fail(QStringLiteral("--wifi-restart needs milliseconds"));
+    base.getpropFailures = parser.value(getpropFails).toInt(&ok);
+    if (!ok || base.getpropFailures < 0)
+        return fail(QStringLiteral("--getprop-fails needs a count"));
     if (parser.isSet(disappearAfter)) {
         base.disappearAfterMs = parser.value(disappearAfter).toInt(&ok);
         if (!ok || base.disappearAfterMs < 0)

@@ -250,7 +250,13 @@ AdbService *Phone::openService(const QByteArray &destination)
         return nullptr;
     const QString kind = dest.left(colon);
     const QString rest = dest.mid(colon + 1);
-    if (kind == QLatin1String("shell") || kind.startsWith(QLatin1String("shell,")))
+    const bool shell = kind == QLatin1String("shell") || kind.startsWith(QLatin1String("shell,"));
+    if (shell && rest.startsWith(QLatin1String("getprop")) && m_getpropRefusals < m_config.getpropFailures) {
+        ++m_getpropRefusals;
+        emit note(QStringLiteral("%1: refused getprop %2 of %3").arg(m_config.serial).arg(m_getpropRefusals).arg(m_config.getpropFailures));
+        return nullptr;
+    }
+    if (shell)
         return new ShellService(this, rest, kind.split(QLatin1Char(',')).contains(QLatin1String("v2")));
     if (kind == QLatin1String("exec"))
         return new ShellService(this, rest, false);

@@ -89,4 +89,5 @@ private:
     // replugging a real phone does.
     QTimer m_announceTimer;
     bool m_noServerNoted = false;
+    int m_getpropRefusals = 0;
 };

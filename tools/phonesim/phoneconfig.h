@@ -43,6 +43,9 @@ struct PhoneConfig
     int soundStartDelayMs = 1000;
     // After "tcpip" adbd restarts: for this long its Wi-Fi address refuses connections.
     int wifiRestartMs = 1500;
+    // The first this many getprop commands are refused (adb says "error: closed"), as right
+    // after the user allowed the computer.
+    int getpropFailures = 0;
     // Drop off the bus this many milliseconds after starting; negative never.
     int disappearAfterMs = -1;
     // What the capture server answers on its audio connection; unset: as the Android version

@@ -1,4 +1,4 @@
-#include "relay/serversound.h"
+#include "devices/serversound.h"
 
 #include <QRegularExpression>
 
@@ -25,21 +25,21 @@ QStringList arguments(Source source)
     return {};
 }
 
-StreamState::Problem startNote(bool wanted, int sdk)
+Problem::Kind startNote(bool wanted, int sdk)
 {
-    return wanted && sdk > 0 && sdk < kAndroid11 ? StreamState::SOUND_NEEDS_ANDROID_11 : StreamState::NO_PROBLEM;
+    return wanted && sdk > 0 && sdk < kAndroid11 ? Problem::SOUND_NEEDS_ANDROID_11 : Problem::NO_PROBLEM;
 }
 
-StreamState::Problem refusal(const QString &line)
+Problem::Kind refusal(const QString &line)
 {
     // The server's lines when it gives up the sound and goes on with the picture.
     if (line.contains(QLatin1String("On Android 11, audio capture must be started in the foreground")))
-        return StreamState::SOUND_NEEDS_UNLOCK;
+        return Problem::SOUND_NEEDS_UNLOCK;
     if (line.contains(QLatin1String("Audio disabled: it is not supported before Android 11")))
-        return StreamState::SOUND_NEEDS_ANDROID_11;
+        return Problem::SOUND_NEEDS_ANDROID_11;
     static const QRegularExpression aboutSound(QStringLiteral("^\\[server\\] (WARN|ERROR): .*audio"),
                                                QRegularExpression::CaseInsensitiveOption);
-    return aboutSound.match(line.trimmed()).hasMatch() ? StreamState::SOUND_UNAVAILABLE : StreamState::NO_PROBLEM;
+    return aboutSound.match(line.trimmed()).hasMatch() ? Problem::SOUND_UNAVAILABLE : Problem::NO_PROBLEM;
 }
 
 } // namespace serversound

@@ -3,12 +3,14 @@
 // Stop, a relay report, the phone listed or gone, the capture server ending, the refreshed
 // server jar) does to the phone's stream, and which outside steps it asks for. No sockets,
 // processes or files here: PhoneStreams carries the steps out.
+#include "devices/problem.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-// The names the scripts read ("StreamState.WAITING", "StreamState.NO_VIDEO").
+// The states QML reads by name ("StreamState.WAITING").
 class StreamState
 {
     Q_GADGET
@@ -21,22 +23,6 @@ public:
         DISCONNECTED, // the phone or its server went away; the stream resumes when it is back
     };
     Q_ENUM(State)
-
-    // Why a stream ended by itself, or what else the user must be told.
-    enum Problem {
-        NO_PROBLEM,
-        NO_VIDEO,         // the relay got no video from the phone
-        PHONE_ENDED,      // the phone stopped sending while streaming
-        BROADCASTER_LEFT, // the broadcaster closed the stream (a relay that ends with it)
-        SERVER_EXITED,    // the capture server ended on a phone that is still there
-        NO_PORT,          // no free port pair, or the relay could not listen
-        CODE_CHANGED,     // the remembered port was taken by another program: a new code
-        SOUND_UNAVAILABLE, // sound was asked for and not sent, for a reason only the log has: the picture goes on
-        SOUND_FAILED,      // the capture server refused the sound settings: the stream ended
-        SOUND_NEEDS_ANDROID_11, // the phone is older than Android 11: no sound, the picture goes on
-        SOUND_NEEDS_UNLOCK,     // an Android 11 phone locked when its stream started: no sound
-    };
-    Q_ENUM(Problem)
 };
 
 namespace streamlife {
@@ -52,13 +38,13 @@ struct Life {
     // A broadcaster played the stream since its (re)start.
     bool streamed = false;
     // The phone side ended while the phone may still be listed: what to tell when it is.
-    StreamState::Problem sideEnded = StreamState::NO_PROBLEM;
+    Problem::Kind sideEnded = Problem::NO_PROBLEM;
     // Polls that listed the phone since its side ended.
     int listedSinceEnd = 0;
     // What the row notes under a running stream (why there is no sound), until the next start.
-    StreamState::Problem note = StreamState::NO_PROBLEM;
+    Problem::Kind note = Problem::NO_PROBLEM;
     // Why the capture server said it turned the sound off, until the next start.
-    StreamState::Problem soundWhy = StreamState::NO_PROBLEM;
+    Problem::Kind soundWhy = Problem::NO_PROBLEM;
 };
 
 // What a transition asks of the outside, in this order.
@@ -66,7 +52,7 @@ struct Steps {
     bool stopRelay = false; // ask the running relay to stop
     bool teardown = false;  // remove the tunnel, end the server's adb process, refresh the jar
     bool startRelay = false; // draw the ports, start a relay and launch the server
-    StreamState::Problem problem = StreamState::NO_PROBLEM;
+    Problem::Kind problem = Problem::NO_PROBLEM;
     bool changed = false;   // the state or what the row shows changed
 };
 
@@ -81,10 +67,14 @@ Steps relayReport(Life &life, int code, bool resume);
 Steps relayFinished(Life &life);
 Steps refreshDone(Life &life);
 Steps serverExited(Life &life, bool resume);
+// The capture server ended with an error line of its own (`why`: SERVER_EXITED or
+// SERVER_VERSION): the phone is there and the server failed, so the stream ends now instead of
+// waiting for polls; a stream that played starts again once when resuming is on.
+Steps serverFailed(Life &life, Problem::Kind why, bool resume);
 // The capture server said why it turned the sound off (a sound Problem): it names the note
 // once the relay has found no sound, whichever of the two comes first. A known reason is
 // not replaced by an unnamed one.
-Steps serverSaid(Life &life, StreamState::Problem why);
+Steps serverSaid(Life &life, Problem::Kind why);
 // A poll listed the phone ready; `resume`: the setting is on.
 Steps listed(Life &life, bool resume);
 // The phone's connection went from the list.

@@ -2,7 +2,7 @@
 // new code when another program holds the port, streams resumed after a restart, Stop by the
 // connection's serial, and the resume and sound settings kept.
 #include "relay/flvutils.h"
-#include "relay/phonestreams.h"
+#include "devices/phonestreams.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -163,7 +163,7 @@ void TestPhoneStreams::newCodeWhenAnotherProgramHoldsIt()
     const int next = streams.listenPort(phone());
     QVERIFY(next != port && next > PhoneStreams::kListenPortBase);
     QCOMPARE(problem.count(), 1);
-    QCOMPARE(problem.at(0).at(1).toInt(), int(StreamState::CODE_CHANGED));
+    QCOMPARE(problem.at(0).at(1).toInt(), int(Problem::CODE_CHANGED));
     stopAndSettle(streams, relays, "emulator-5554");
     other.close();
     // The new one is kept.
@@ -265,11 +265,11 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
         const struct {
             int sdk;
             QStringList sound;
-            StreamState::Problem note;
+            Problem::Kind note;
         } versions[] = {
-            {33, {"audio=true", "audio_codec=aac", "audio_source=playback", "audio_dup=true"}, StreamState::NO_PROBLEM},
-            {31, {"audio=true", "audio_codec=aac"}, StreamState::NO_PROBLEM},
-            {29, {}, StreamState::SOUND_NEEDS_ANDROID_11},
+            {33, {"audio=true", "audio_codec=aac", "audio_source=playback", "audio_dup=true"}, Problem::NO_PROBLEM},
+            {31, {"audio=true", "audio_codec=aac"}, Problem::NO_PROBLEM},
+            {29, {}, Problem::SOUND_NEEDS_ANDROID_11},
         };
         for (const auto &version : versions) {
             streams.setSdk(phone(), version.sdk);
@@ -288,7 +288,7 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
         stopAndSettle(streams, relays, "emulator-5554");
         streams.start(phone(), "emulator-5554");
         QCOMPARE(launch.last().at(4).toStringList(), QStringList());
-        QCOMPARE(streams.note(phone()), int(StreamState::NO_PROBLEM));
+        QCOMPARE(streams.note(phone()), int(Problem::NO_PROBLEM));
         stopAndSettle(streams, relays, "emulator-5554");
     }
     PhoneStreams restarted(relays);

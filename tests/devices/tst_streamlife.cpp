@@ -1,7 +1,7 @@
 // A phone's stream through its events (Start, Stop, relay reports, the phone listed or gone,
 // the server ending, the jar refreshed), and the choice of its listen port.
 #include "relay/flvserver.h"
-#include "relay/streamlife.h"
+#include "devices/streamlife.h"
 
 #include <QMetaEnum>
 #include <QtTest>
@@ -13,18 +13,18 @@ using streamlife::Steps;
 
 namespace {
 
-QString problemName(StreamState::Problem problem)
+QString problemName(Problem::Kind problem)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<StreamState::Problem>().valueToKey(problem));
+    return QString::fromLatin1(QMetaEnum::fromType<Problem::Kind>().valueToKey(problem));
 }
 
-StreamState::Problem problemByName(const QString &name)
+Problem::Kind problemByName(const QString &name)
 {
     bool ok = false;
-    const int value = QMetaEnum::fromType<StreamState::Problem>().keyToValue(name.toLatin1().constData(), &ok);
+    const int value = QMetaEnum::fromType<Problem::Kind>().keyToValue(name.toLatin1().constData(), &ok);
     if (!ok)
         qFatal("unknown problem %s", qPrintable(name));
-    return static_cast<StreamState::Problem>(value);
+    return static_cast<Problem::Kind>(value);
 }
 
 QString stateName(int state)
@@ -41,7 +41,7 @@ QStringList run(Life &life, const QStringList &events, bool resume)
     QStringList asked;
     for (const QString &event : events) {
         const StreamState::State stateBefore = life.state;
-        const StreamState::Problem noteBefore = life.note;
+        const Problem::Kind noteBefore = life.note;
         Steps steps;
         if (event == QLatin1String("start"))
             steps = streamlife::start(life);
@@ -55,6 +55,10 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             steps = streamlife::refreshDone(life);
         else if (event == QLatin1String("exit"))
             steps = streamlife::serverExited(life, resume);
+        else if (event == QLatin1String("failed"))
+            steps = streamlife::serverFailed(life, Problem::SERVER_EXITED, resume);
+        else if (event == QLatin1String("wrong version"))
+            steps = streamlife::serverFailed(life, Problem::SERVER_VERSION, resume);
         else if (event == QLatin1String("listed"))
             steps = streamlife::listed(life, resume);
         else if (event == QLatin1String("gone"))
@@ -74,7 +78,7 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             life.relayAlive = true;
             life.relayStopping = false;
         }
-        if (steps.problem != StreamState::NO_PROBLEM)
+        if (steps.problem != Problem::NO_PROBLEM)
             asked << problemName(steps.problem);
         if (life.note != noteBefore)
             asked << QStringLiteral("note:") + problemName(life.note);
@@ -165,6 +169,19 @@ void TestStreamLife::events_data()
         << QStringList{"start", "exit", "listed"} << true << "DISCONNECTED" << startStop;
     QTest::newRow("... told after the second poll")
         << QStringList{"start", "exit", "listed", "listed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("server failed with its error: told at once")
+        << QStringList{"start", "failed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... also after the relay noticed first")
+        << QStringList{"start", readFailed, "failed"} << true << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... a version mismatch by its own kind")
+        << QStringList{"start", "wrong version", "listed", "listed"} << true << "IDLE"
+        << startStop + QStringList{"SERVER_VERSION"};
+    QTest::newRow("... a stream that played starts again")
+        << QStringList{"start", running, "failed"} << true << "STARTING" << startStop;
+    QTest::newRow("... resuming off: ended")
+        << QStringList{"start", running, "failed"} << false << "IDLE" << startStop + QStringList{"SERVER_EXITED"};
+    QTest::newRow("... after a stop: nothing")
+        << QStringList{"start", "stop", "failed"} << true << "IDLE" << startStop;
     QTest::newRow("server ended with its phone unplugged")
         << QStringList{"start", "exit", "gone", "finished", "refresh", "listed"} << true << "WAITING"
         << startStop + start;

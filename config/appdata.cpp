@@ -1,10 +1,8 @@
-#include "util/appdata.h"
+#include "config/appdata.h"
 
 #include "config/inilookup.h"
 
-#include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QStandardPaths>
 
 QString appDataDir() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
@@ -30,13 +28,4 @@ QString makeAppDataFolder(const QString &dirName)
     const QString path = appDataDir() + QLatin1Char('/') + dirName;
     QDir().mkpath(path);
     return path;
-}
-
-void copyToClipboard(const QString &text)
-{
-    // Only a GUI application has a clipboard (tools and tests may run a core application).
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
 }

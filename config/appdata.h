@@ -1,6 +1,7 @@
 #pragma once
-// Files in the per-user application data folder, shared by the script-facing helpers
-// (Utils and FlvUtils offer the same operations). The folder is looked up at each call.
+// The per-user application data folder and the INI files in it: the configuration's, the
+// streams' and the helpers' (Utils and FlvUtils offer the same operations to the scripts).
+// The folder is looked up at each call.
 #include <QString>
 
 QString appDataDir();
@@ -14,6 +15,3 @@ void writeAppDataIni(const QString &filename, const QString &session, const QStr
 
 // The data folder + "/" + `dirName`, created with its parents when missing.
 QString makeAppDataFolder(const QString &dirName);
-
-// Puts `text` on the system clipboard; does nothing without a clipboard.
-void copyToClipboard(const QString &text);

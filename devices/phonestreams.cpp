@@ -1,8 +1,8 @@
-#include "relay/phonestreams.h"
+#include "devices/phonestreams.h"
 
 #include "relay/flvutils.h"
-#include "relay/serversound.h"
-#include "util/appdata.h"
+#include "config/appdata.h"
+#include "devices/serversound.h"
 #include "util/localport.h"
 
 #include <QDebug>
@@ -120,7 +120,7 @@ int PhoneStreams::note(const QString &phone) const
 {
     const auto it = entries_.constFind(phone);
     if (it == entries_.constEnd() || !streamlife::isOn(it->life.state))
-        return StreamState::NO_PROBLEM;
+        return Problem::NO_PROBLEM;
     return it->life.note;
 }
 
@@ -202,6 +202,14 @@ void PhoneStreams::serverExited(const QString &adbSerial, const QString &scid)
     }
 }
 
+void PhoneStreams::serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why)
+{
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->adbSerial == adbSerial && it->scid == scid)
+            apply(it.key(), it.value(), streamlife::serverFailed(it->life, why, resume_));
+    }
+}
+
 void PhoneStreams::setSdk(const QString &phone, int sdk)
 {
     if (!phone.isEmpty())
@@ -214,8 +222,8 @@ void PhoneStreams::serverSaid(const QString &adbSerial, const QString &scid, con
     if (it == entries_.end() || it->scid != scid)
         return;
     for (const QString &line : output.split(QLatin1Char('\n'))) {
-        const StreamState::Problem why = serversound::refusal(line);
-        if (why == StreamState::NO_PROBLEM || it->soundLines.contains(line))
+        const Problem::Kind why = serversound::refusal(line);
+        if (why == Problem::NO_PROBLEM || it->soundLines.contains(line))
             continue;
         it->soundLines.insert(line);
         qInfo().noquote() << adbSerial << "the capture server turned the phone's sound off:" << line.trimmed();
@@ -249,13 +257,13 @@ bool PhoneStreams::portTaken(const QString &phone, int port) const
     return false;
 }
 
-bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::Problem &problem)
+bool PhoneStreams::startRelay(const QString &phone, Entry &entry, Problem::Kind &problem)
 {
     const auto taken = [this, &phone](int port) { return portTaken(phone, port); };
     const int listen = streamlife::chooseListenPort(entry.port, portFree_, taken,
                                                     [this] { return kListenPortBase + drawOffset_(); });
     if (listen == 0) {
-        problem = StreamState::NO_PORT;
+        problem = Problem::NO_PORT;
         return false;
     }
     const int device = streamlife::chooseListenPort(
@@ -263,12 +271,12 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::P
         [taken, listen](int port) { return port == listen || taken(port); },
         [this] { return kDevicePortBase + drawOffset_(); });
     if (device == 0) {
-        problem = StreamState::NO_PORT;
+        problem = Problem::NO_PORT;
         return false;
     }
     if (entry.port > 0 && listen != entry.port) {
         qInfo().noquote() << phone << "listen port" << entry.port << "is taken, the new code uses" << listen;
-        problem = StreamState::CODE_CHANGED;
+        problem = Problem::CODE_CHANGED;
     }
     entry.port = listen;
     entry.devicePort = device;
@@ -286,7 +294,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
 {
     // Copies: a slot connected to a signal below may change the table.
     const QString adbSerial = entry.adbSerial;
-    StreamState::Problem told = steps.problem;
+    Problem::Kind told = steps.problem;
     bool rowChanged = steps.changed;
     if (steps.stopRelay)
         relays_.flvServerStop(adbSerial);
@@ -305,13 +313,11 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     const QStringList sound = entry.sound;
     if (rowChanged || launchNow)
         save(phone, entry);
-    if (rowChanged) {
-        ++revision_;
+    if (rowChanged)
         emit changed();
-    }
     if (launchNow)
         emit launch(phone, adbSerial, devicePort, scid, sound);
-    if (told != StreamState::NO_PROBLEM)
+    if (told != Problem::NO_PROBLEM)
         emit problem(adbSerial, told);
 }
 

@@ -7,7 +7,7 @@
 // (audio_source=playback audio_dup=true). Android 11 and 12 only have the server's default
 // source, "output", which takes the sound off the phone's speaker while it streams. Below
 // Android 11 the server cannot capture sound at all, so none is asked for.
-#include "relay/streamlife.h"
+#include "devices/streamlife.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,9 +32,9 @@ Source source(bool wanted, int sdk);
 // audio=false).
 QStringList arguments(Source source);
 // What the row notes from the start: the phone is known too old for its sound to be asked.
-StreamState::Problem startNote(bool wanted, int sdk);
+Problem::Kind startNote(bool wanted, int sdk);
 // Why the server turned the sound off, read from one line of its output: a known reason, any
 // other warning or error of the server about the sound (SOUND_UNAVAILABLE), or NO_PROBLEM.
-StreamState::Problem refusal(const QString &line);
+Problem::Kind refusal(const QString &line);
 
 } // namespace serversound

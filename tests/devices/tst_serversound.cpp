@@ -1,14 +1,14 @@
 // The sound the capture server is asked for by the setting and the phone's Android version,
 // and what its own lines say when it turns the sound off.
-#include "relay/serversound.h"
+#include "devices/serversound.h"
 
 #include <QMetaEnum>
 #include <QtTest>
 
 namespace {
-QString problemName(StreamState::Problem problem)
+QString problemName(Problem::Kind problem)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<StreamState::Problem>().valueToKey(problem));
+    return QString::fromLatin1(QMetaEnum::fromType<Problem::Kind>().valueToKey(problem));
 }
 } // namespace
 

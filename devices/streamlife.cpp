@@ -1,4 +1,4 @@
-#include "relay/streamlife.h"
+#include "devices/streamlife.h"
 
 #include "relay/flvserver.h"
 
@@ -29,7 +29,7 @@ void tearDown(Life &life, Steps &steps)
 
 // The phone's side of a running stream ended (`why`). With resuming on, the stream waits for
 // the phone: whether it is gone or still there is only known from the next polls.
-Steps sideEnd(Life &life, StreamState::Problem why, bool resume)
+Steps sideEnd(Life &life, Problem::Kind why, bool resume)
 {
     Steps steps;
     if (!isOn(life.state))
@@ -46,7 +46,7 @@ Steps sideEnd(Life &life, StreamState::Problem why, bool resume)
 }
 
 // The running relay ends by itself for a reason the user must hear; the stream is over.
-Steps relayEnds(Life &life, StreamState::Problem why)
+Steps relayEnds(Life &life, Problem::Kind why)
 {
     Steps steps;
     if (!isOn(life.state))
@@ -75,9 +75,9 @@ Steps start(Life &life)
     if (life.state != StreamState::IDLE && life.state != StreamState::DISCONNECTED)
         return {};
     life.streamed = false;
-    life.note = StreamState::NO_PROBLEM;
-    life.soundWhy = StreamState::NO_PROBLEM;
-    life.sideEnded = StreamState::NO_PROBLEM;
+    life.note = Problem::NO_PROBLEM;
+    life.soundWhy = Problem::NO_PROBLEM;
+    life.sideEnded = Problem::NO_PROBLEM;
     life.listedSinceEnd = 0;
     // A stopped relay still holds the listen port, and a queued refresh rewrites the jar the
     // server would load: the start waits for both.
@@ -102,7 +102,7 @@ Steps stop(Life &life)
         break;
     }
     stopRunningRelay(life, steps);
-    life.sideEnded = StreamState::NO_PROBLEM;
+    life.sideEnded = Problem::NO_PROBLEM;
     return moveTo(life, StreamState::IDLE, steps);
 }
 
@@ -120,24 +120,24 @@ Steps relayReport(Life &life, int code, bool resume)
         return life.state == StreamState::STREAMING ? moveTo(life, StreamState::WAITING) : Steps{};
     case FLVServer::SendFailed:
         // A relay that ends with its broadcaster.
-        return relayEnds(life, StreamState::BROADCASTER_LEFT);
+        return relayEnds(life, Problem::BROADCASTER_LEFT);
     case FLVServer::AudioFailed:
         // The same settings would fail again: no resuming.
-        return relayEnds(life, StreamState::SOUND_FAILED);
+        return relayEnds(life, Problem::SOUND_FAILED);
     case FLVServer::AudioUnavailable: {
-        if (!isOn(life.state) || life.note != StreamState::NO_PROBLEM)
+        if (!isOn(life.state) || life.note != Problem::NO_PROBLEM)
             return {};
-        life.note = life.soundWhy != StreamState::NO_PROBLEM ? life.soundWhy : StreamState::SOUND_UNAVAILABLE;
+        life.note = life.soundWhy != Problem::NO_PROBLEM ? life.soundWhy : Problem::SOUND_UNAVAILABLE;
         Steps steps;
         steps.changed = true;
         return steps;
     }
     case FLVServer::DeviceConnectFailed:
     case FLVServer::DeviceHeaderMissing:
-        return sideEnd(life, StreamState::NO_VIDEO, resume);
+        return sideEnd(life, Problem::NO_VIDEO, resume);
     case FLVServer::PacketReadFailed:
     case FLVServer::StreamEnded:
-        return sideEnd(life, StreamState::PHONE_ENDED, resume);
+        return sideEnd(life, Problem::PHONE_ENDED, resume);
     default:
         return {};
     }
@@ -152,7 +152,7 @@ Steps relayFinished(Life &life)
         // Ended without a word: it could not listen on its port.
         Steps steps;
         tearDown(life, steps);
-        steps.problem = StreamState::NO_PORT;
+        steps.problem = Problem::NO_PORT;
         return moveTo(life, StreamState::IDLE, steps);
     }
     return startIfUnblocked(life);
@@ -164,17 +164,37 @@ Steps refreshDone(Life &life)
     return startIfUnblocked(life);
 }
 
-Steps serverExited(Life &life, bool resume) { return sideEnd(life, StreamState::SERVER_EXITED, resume); }
+Steps serverExited(Life &life, bool resume) { return sideEnd(life, Problem::SERVER_EXITED, resume); }
 
-Steps serverSaid(Life &life, StreamState::Problem why)
+Steps serverFailed(Life &life, Problem::Kind why, bool resume)
 {
-    if (why == StreamState::NO_PROBLEM || why == life.soundWhy)
+    // The relay may have noticed first and left the stream waiting for the phone.
+    const bool waiting = life.state == StreamState::DISCONNECTED && life.sideEnded != Problem::NO_PROBLEM;
+    if (!isOn(life.state) && !waiting)
         return {};
-    if (why == StreamState::SOUND_UNAVAILABLE && life.soundWhy != StreamState::NO_PROBLEM)
+    Steps steps = sideEnd(life, why, resume);
+    life.sideEnded = Problem::NO_PROBLEM;
+    if (resume && life.streamed) {
+        const Steps again = start(life);
+        steps.startRelay = again.startRelay;
+        steps.changed = true;
+        return steps;
+    }
+    steps.problem = why;
+    steps.changed = steps.changed || life.state != StreamState::IDLE;
+    life.state = StreamState::IDLE;
+    return steps;
+}
+
+Steps serverSaid(Life &life, Problem::Kind why)
+{
+    if (why == Problem::NO_PROBLEM || why == life.soundWhy)
+        return {};
+    if (why == Problem::SOUND_UNAVAILABLE && life.soundWhy != Problem::NO_PROBLEM)
         return {};
     life.soundWhy = why;
     // Only a note the relay has set already is named anew; one that says so already stays.
-    if (!isOn(life.state) || life.note == StreamState::NO_PROBLEM || life.note == why)
+    if (!isOn(life.state) || life.note == Problem::NO_PROBLEM || life.note == why)
         return {};
     life.note = why;
     Steps steps;
@@ -186,7 +206,7 @@ Steps listed(Life &life, bool resume)
 {
     if (life.state != StreamState::DISCONNECTED)
         return {};
-    if (life.sideEnded != StreamState::NO_PROBLEM) {
+    if (life.sideEnded != Problem::NO_PROBLEM) {
         // Two polls, so that one that was already under way when the phone left cannot count.
         if (++life.listedSinceEnd < 2)
             return {};
@@ -195,7 +215,7 @@ Steps listed(Life &life, bool resume)
         if (!life.streamed || !resume) {
             Steps steps;
             steps.problem = life.sideEnded;
-            life.sideEnded = StreamState::NO_PROBLEM;
+            life.sideEnded = Problem::NO_PROBLEM;
             return moveTo(life, StreamState::IDLE, steps);
         }
     }
@@ -209,7 +229,7 @@ Steps gone(Life &life, bool resume)
     Steps steps;
     // A refresh queued on a phone that has gone protects nothing.
     life.refreshing = false;
-    life.sideEnded = StreamState::NO_PROBLEM;
+    life.sideEnded = Problem::NO_PROBLEM;
     life.listedSinceEnd = 0;
     if (!isOn(life.state) && life.state != StreamState::STARTING)
         return steps;

@@ -1,0 +1,15 @@
+#include "devices/problem.h"
+
+#include "devices/device.h"
+
+#include <QQmlEngine>
+
+bool offersServerFile(Problem::Kind kind) { return kind == Problem::SERVER_MISSING || kind == Problem::SERVER_VERSION; }
+
+void registerProblem()
+{
+    qmlRegisterUncreatableMetaObject(Problem::staticMetaObject, "Devices", 1, 0, "Problem",
+                                     QStringLiteral("Problem only names what the user is told"));
+    qmlRegisterUncreatableMetaObject(Device::staticMetaObject, "Devices", 1, 0, "Device",
+                                     QStringLiteral("Device only names the kinds of connection"));
+}
