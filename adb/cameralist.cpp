@@ -12,12 +12,12 @@ CameraList CameraList::parse(const QString &output)
 {
     static const QRegularExpression cameraLine(
         QStringLiteral("^\\s+--camera-id=(\\S+)\\s+\\((\\w+), (\\d+)x(\\d+)(?:, fps=\\[([0-9, ]*)\\])?\\)\\s*$"));
+    // High-speed sizes (after "High speed capture") carry their rates, "- WxH (fps=[...])": a
+    // normal stream cannot use them, and this form leaves them out.
     static const QRegularExpression sizeLine(QStringLiteral("^\\s+- (\\d+)x(\\d+)\\s*$"));
-    static const QRegularExpression highSpeedLine(QStringLiteral("^\\s+High speed capture"));
 
     CameraList list;
     bool inList = false;
-    bool highSpeed = false; // the sizes that follow are high-speed ones, not for a normal stream
     const QStringList lines = output.split(QRegularExpression(QStringLiteral("\r?\n")));
     for (const QString &line : lines) {
         if (!inList) {
@@ -42,19 +42,14 @@ CameraList CameraList::parse(const QString &output)
                 info.frameRates.append(rate.trimmed().toInt());
             list.cameras.append(info);
             list.answer = LISTED;
-            highSpeed = false;
             continue;
         }
         if (text == QLatin1String("(access denied)") && list.cameras.isEmpty()) {
             list.answer = ACCESS_DENIED;
             break;
         }
-        if (highSpeedLine.match(line).hasMatch()) {
-            highSpeed = true;
-            continue;
-        }
         const QRegularExpressionMatch size = sizeLine.match(line);
-        if (size.hasMatch() && !highSpeed && !list.cameras.isEmpty())
+        if (size.hasMatch() && !list.cameras.isEmpty())
             list.cameras.last().sizes.append(sizeOf(size.captured(1), size.captured(2)));
     }
     return list;
