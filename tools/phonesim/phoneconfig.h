@@ -2,6 +2,7 @@
 // What one simulated phone is: its identity (serial, model, Android version and the
 // other properties getprop lists), where it listens, and its test modes.
 #include "tools/capturesim/captureserver.h"
+#include "tools/phonesim/phonecameras.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -47,6 +48,11 @@ struct PhoneConfig
     // What the capture server answers on its audio connection; unset: as the Android version
     // allows (see audioAnswer()).
     std::optional<AudioAnswer> soundAnswer;
+    // The cameras the capture server lists and records from (Android 12, sdk 31, and later).
+    PhoneCameras cameras;
+    // A camera stream loses its camera to another app this long after it started: the server
+    // says "Camera disconnected" and the stream ends. Negative: never.
+    int cameraTakenAfterMs = -1;
 
     // Every property getprop lists, sorted by key.
     QMap<QString, QString> properties() const;
