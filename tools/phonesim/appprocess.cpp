@@ -67,6 +67,14 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
         fail(QStringLiteral("[server] ERROR: ") + error);
         return;
     }
+    // The server names the phone first, whatever it does next.
+    const QMap<QString, QString> props = m_phone->properties();
+    emit standardOutput(QStringLiteral("[server] INFO: Device: [%1] %2 %3 (Android %4)\n")
+                            .arg(props.value(QStringLiteral("ro.product.manufacturer")),
+                                 props.value(QStringLiteral("ro.product.brand")),
+                                 props.value(QStringLiteral("ro.product.model")),
+                                 props.value(QStringLiteral("ro.build.version.release")))
+                            .toUtf8());
     if (m_options.listCameras) {
         listCameras(classPath);
         return;
@@ -82,13 +90,6 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
         return;
     }
     m_socket = socket;
-    const QMap<QString, QString> props = m_phone->properties();
-    emit standardOutput(QStringLiteral("[server] INFO: Device: [%1] %2 %3 (Android %4)\n")
-                            .arg(props.value(QStringLiteral("ro.product.manufacturer")),
-                                 props.value(QStringLiteral("ro.product.brand")),
-                                 props.value(QStringLiteral("ro.product.model")),
-                                 props.value(QStringLiteral("ro.build.version.release")))
-                            .toUtf8());
     QSize size = m_phone->config().screenSize;
     int picture = int(ClipCache::Picture::Screen);
     if (m_options.camera && !prepareCamera(&size, &picture)) {
@@ -103,14 +104,9 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
 
 void AppProcess::listCameras(const QString &classPath)
 {
-    const QMap<QString, QString> props = m_phone->properties();
-    emit standardOutput(QStringLiteral("[server] INFO: Device: [%1] %2 %3 (Android %4)\n[server] INFO: %5\n")
-                            .arg(props.value(QStringLiteral("ro.product.manufacturer")),
-                                 props.value(QStringLiteral("ro.product.brand")),
-                                 props.value(QStringLiteral("ro.product.model")),
-                                 props.value(QStringLiteral("ro.build.version.release")),
-                                 m_phone->config().cameras.listMessage(m_options.listCameraSizes))
-                            .toUtf8());
+    emit standardOutput(
+        (QStringLiteral("[server] INFO: ") + m_phone->config().cameras.listMessage(m_options.listCameraSizes) + '\n')
+            .toUtf8());
     // The server deletes its own file after a listing unless told not to.
     if (m_options.cleanup)
         m_phone->files().remove(classPath, false);
