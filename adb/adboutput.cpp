@@ -20,6 +20,17 @@ QString afterFirstMatch(const QString &text, const QRegularExpression &pattern, 
     return match.hasMatch() ? match.captured().mid(prefixLength) : QString();
 }
 
+// A getprop line "[key]: [value]": the bracketed key whole and the value without brackets.
+bool propertyLine(const QString &line, QString *key, QString *value)
+{
+    const QStringList parts = fields(line, QStringLiteral(": "));
+    if (parts.size() != 2)
+        return false;
+    *key = parts[0];
+    *value = parts[1].mid(1, parts[1].size() - 2);
+    return true;
+}
+
 } // namespace
 
 QStringList lines(const QString &text)
@@ -83,13 +94,11 @@ QString deviceNameJson(const QString &text)
 {
     QString serial, model, sdk;
     for (const QString &line : lines(text)) {
-        const QStringList parts = fields(line, QStringLiteral(": "));
-        if (parts.size() != 2)
-            continue;
         // The key must be the whole bracketed name: longer properties such as
         // ro.build.version.sdk_full or ro.product.model_for_attestation are others.
-        const QString &key = parts[0];
-        const QString value = parts[1].mid(1, parts[1].size() - 2);
+        QString key, value;
+        if (!propertyLine(line, &key, &value))
+            continue;
         if (key == QLatin1String("[ro.boot.serialno]"))
             serial = value;
         else if (key == QLatin1String("[ro.product.model]"))
@@ -108,6 +117,44 @@ QString deviceNameJson(const QString &text)
     }
     return QStringLiteral("{\"deviceName\":") + jsonString(model) + QStringLiteral(",\"serial\":")
            + jsonString(serial) + QStringLiteral(",\"android\":") + jsonString(android) + QLatin1Char('}');
+}
+
+int sdkLevel(const QString &text)
+{
+    for (const QString &line : lines(text)) {
+        QString key, value;
+        if (propertyLine(line, &key, &value) && key == QLatin1String("[ro.build.version.sdk]")) {
+            const int level = value.toInt();
+            return level > 0 ? level : 0;
+        }
+    }
+    return 0;
+}
+
+QString failureCause(const QString &errorOutput, const QString &output)
+{
+    // adb's notes about starting its server, and the server's start-up log around the reason.
+    static const QRegularExpression chatter(QStringLiteral(
+        "^(\\* |ADB server didn't ACK|Full server startup log:|Server had pid:|--- adb starting|adb [VDIW] )"));
+    // A fatal or error line of that log: "adb F 12-15 18:23:56 20202 20202 main.cpp:144] <reason>".
+    static const QRegularExpression logError(QStringLiteral("^adb [FE] [^\\]]*\\] (.+)$"));
+    const QStringList all = lines(errorOutput) + lines(output);
+    for (const QString &line : all) {
+        const QRegularExpressionMatch match = logError.match(line.trimmed());
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    QString first;
+    for (const QString &raw : all) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!chatter.match(line).hasMatch())
+            return line;
+        if (first.isEmpty())
+            first = line;
+    }
+    return first;
 }
 
 QString sdkToAndroidVersion(const QString &sdk)

@@ -29,6 +29,17 @@ QStringList readySerials(const QString &text);
 // three is missing or empty all three members are empty texts.
 QString deviceNameJson(const QString &text);
 
+// The SDK level of a "getprop" listing (ro.build.version.sdk); 0 when it is missing or not
+// a positive number.
+int sdkLevel(const QString &text);
+
+// The line of a failed adb run that names why it failed: the reason its server's start-up
+// log gives (an "adb F"/"adb E" line, without its prefix), else the first line that is not
+// one of adb's notes about starting its server ("* daemon not running; starting now at
+// tcp:…"); else the first line at all. Standard error first, then standard output; empty
+// when both are.
+QString failureCause(const QString &errorOutput, const QString &output);
+
 // Android version text of an SDK level: "9" for 28 or less (and for text that is not a
 // number), "10" to "17" for 29 to 37 (32 and 33 both "13"), empty for 38 or more.
 QString sdkToAndroidVersion(const QString &sdk);

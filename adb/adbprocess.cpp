@@ -231,7 +231,8 @@ void AdbProcess::setShowTouchesEnabled(const QString &serial, bool enabled)
 }
 
 void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, const QString &serverPath,
-                                   int resolution, int bitrate, const QString &scid, int maxFps, bool audio)
+                                   int resolution, int bitrate, const QString &scid, int maxFps,
+                                   const QStringList &sound)
 {
     QStringList list{QStringLiteral("shell"),
                      QStringLiteral("CLASSPATH=%1").arg(serverPath),
@@ -244,10 +245,10 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
     if (maxFps > 0)
         list << QStringLiteral("max_fps=%1").arg(maxFps);
     list << QStringLiteral("capture_orientation=0") << QStringLiteral("tunnel_forward=true");
-    if (audio)
-        list << QStringLiteral("audio=true") << QStringLiteral("audio_codec=aac");
-    else
+    if (sound.isEmpty())
         list << QStringLiteral("audio=false");
+    else
+        list << sound;
     list << QStringLiteral("scid=%1").arg(scid);
     qDebug() << this << "runServerOnDevice List : " << list;
     // Refused before the identity changes: the run in progress must still report as itself.
@@ -275,6 +276,10 @@ QString AdbProcess::getDeviceNameFromFromStdOut(const QString &_output) const
 
 QString AdbProcess::getDeviceIPFromStdOut() const { return adboutput::wifiAddress(getStdOut()); }
 
+int AdbProcess::getDeviceSdkFromStdOut() const { return adboutput::sdkLevel(getStdOut()); }
+
+QString AdbProcess::getFailureCause() const { return adboutput::failureCause(getErrorOut(), getStdOut()); }
+
 QString AdbProcess::getDeviceIPByIpFromStdOut() const
 {
     const QString ip = adboutput::wifiAddressByIp(getStdOut());
@@ -289,6 +294,7 @@ void AdbProcess::collectStandardOutput()
         return;
     const QString piece = m_standardOutput.append(bytes);
     qInfo().noquote() << QStringLiteral("AdbProcess::out:%1").arg(piece.trimmed());
+    emit outputArrived();
 }
 
 void AdbProcess::collectErrorOutput()
@@ -298,6 +304,7 @@ void AdbProcess::collectErrorOutput()
         return;
     const QString piece = m_errorOutput.append(bytes);
     qWarning().noquote() << QStringLiteral("AdbProcess::error:%1").arg(piece.trimmed());
+    emit outputArrived();
 }
 
 void AdbProcess::onTimeLimit()

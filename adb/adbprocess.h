@@ -75,23 +75,29 @@ public:
     Q_INVOKABLE void removePath(const QString &serial, const QString &path);
     Q_INVOKABLE void setShowTouchesEnabled(const QString &serial, bool enabled);
     // Starts the capture server; the adb process lives as long as the server runs. Reports
-    // its result under `id` and `type`. With `audio` the server also sends the phone's sound
-    // (audio=true audio_codec=aac), for a relay started with sound.
+    // its result under `id` and `type`. `sound`: the server's sound options for a relay
+    // started with sound (serversound::arguments); none gives audio=false.
     Q_INVOKABLE void runServerOnDevice(int id, int type, const QString &serial, const QString &serverPath,
                                        int resolution, int bitrate, const QString &scid, int maxFps = 0,
-                                       bool audio = false);
+                                       const QStringList &sound = {});
 
     // Parsers of the last run's standard output.
     Q_INVOKABLE QString getDevicesInfoFromStdOut() const;
     Q_INVOKABLE QStringList getDevicesSerialFromStdOut() const;
     Q_INVOKABLE QString getDeviceNameFromFromStdOut(const QString &_output = QString()) const;
     Q_INVOKABLE QString getDeviceIPFromStdOut() const;
+    // The phone's SDK level from a name query's output (0 when it is not there).
+    Q_INVOKABLE int getDeviceSdkFromStdOut() const;
+    // The line of the last run's output that names why it failed (adboutput::failureCause).
+    Q_INVOKABLE QString getFailureCause() const;
     Q_INVOKABLE QString getDeviceIPByIpFromStdOut() const;
 
 signals:
     void adbProcessResult(AdbProcess::ADB_EXEC_RESULT processResult);
     void adbTaskResult(int id, int type, QString devSerial, QStringList args, QString output);
     void adbTaskWakeup();
+    // Some output of the running adb arrived (getStdOut() and getErrorOut() have it).
+    void outputArrived();
 
 private:
     void collectStandardOutput();

@@ -66,7 +66,7 @@ ProcessAgent::~ProcessAgent()
     // deletion), so the child can go at once.
     delete m_child;
     if (m_scriptWorker)
-        m_scriptWorker->deleteLater();
+        m_scriptWorker->retire();
 }
 
 bool ProcessAgent::onWorkThread() const

@@ -17,3 +17,9 @@ void ProcessJSWorker::call(const QJSValueList &params)
     if (result.isError())
         qDebug() << "Fail to Calling:" << m_callback.toString() << result.toString();
 }
+
+void ProcessJSWorker::retire()
+{
+    // Queued behind the calls already posted, so deleteLater comes after them.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+}

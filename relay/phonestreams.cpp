@@ -1,6 +1,7 @@
 #include "relay/phonestreams.h"
 
 #include "relay/flvutils.h"
+#include "relay/serversound.h"
 #include "util/appdata.h"
 #include "util/localport.h"
 
@@ -201,6 +202,27 @@ void PhoneStreams::serverExited(const QString &adbSerial, const QString &scid)
     }
 }
 
+void PhoneStreams::setSdk(const QString &phone, int sdk)
+{
+    if (!phone.isEmpty())
+        entries_[phone].sdk = sdk;
+}
+
+void PhoneStreams::serverSaid(const QString &adbSerial, const QString &scid, const QString &output)
+{
+    const auto it = relayOf(adbSerial);
+    if (it == entries_.end() || it->scid != scid)
+        return;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const StreamState::Problem why = serversound::refusal(line);
+        if (why == StreamState::NO_PROBLEM || it->soundLines.contains(line))
+            continue;
+        it->soundLines.insert(line);
+        qInfo().noquote() << adbSerial << "the capture server turned the phone's sound off:" << line.trimmed();
+        apply(it.key(), it.value(), streamlife::serverSaid(it->life, why));
+    }
+}
+
 void PhoneStreams::onRelayState(const QString &adbSerial, int code)
 {
     const auto it = relayOf(adbSerial);
@@ -253,8 +275,10 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, StreamState::P
     entry.scid = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(2, 20003), 8, 16, QLatin1Char('0'));
     entry.life.relayAlive = true;
     entry.life.relayStopping = false;
-    entry.sound = sound_;
-    relays_.flvServerStart(entry.adbSerial, listen, device, entry.sound);
+    entry.sound = serversound::arguments(serversound::source(sound_, entry.sdk));
+    entry.life.note = serversound::startNote(sound_, entry.sdk);
+    entry.soundLines.clear();
+    relays_.flvServerStart(entry.adbSerial, listen, device, !entry.sound.isEmpty());
     return true;
 }
 
@@ -278,7 +302,7 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     }
     const int devicePort = entry.devicePort;
     const QString scid = entry.scid;
-    const bool sound = entry.sound;
+    const QStringList sound = entry.sound;
     if (rowChanged || launchNow)
         save(phone, entry);
     if (rowChanged) {

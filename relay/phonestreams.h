@@ -11,6 +11,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,12 @@ public:
     Q_INVOKABLE void refreshDone(const QString &adbSerial);
     // The adb process of the capture server `scid` on `adbSerial` has ended.
     Q_INVOKABLE void serverExited(const QString &adbSerial, const QString &scid);
+    // The phone's Android SDK level (ro.build.version.sdk), which picks the sound it is asked
+    // for at its next start; 0 unknown.
+    Q_INVOKABLE void setSdk(const QString &phone, int sdk);
+    // What the capture server `scid` on `adbSerial` has printed so far: a line saying why it
+    // turned the sound off names the row's note and goes to the log.
+    Q_INVOKABLE void serverSaid(const QString &adbSerial, const QString &scid, const QString &output);
 
     // For tests: whether a port can be listened on, and the draw of a port offset (1…201).
     void setPortProbe(std::function<bool(int)> isFree) { portFree_ = std::move(isFree); }
@@ -72,8 +79,9 @@ signals:
     void resumeAutomaticallyChanged();
     void phoneSoundChanged();
     // The relay listens: tunnel `devicePort` to "scrcpy_<scid>" and start the server there,
-    // with sound when `audio` (the relay then expects it).
-    void launch(QString phone, QString adbSerial, int devicePort, QString scid, bool audio);
+    // with the sound options `sound` (serversound::arguments; empty: no sound, and the relay
+    // expects none).
+    void launch(QString phone, QString adbSerial, int devicePort, QString scid, QStringList sound);
     // Remove the tunnel, end the server's adb process and queue the jar's refresh (answer
     // with refreshDone).
     void teardown(QString adbSerial, int devicePort, QString scid);
@@ -87,8 +95,12 @@ private:
         int devicePort = 0;
         QString adbSerial;
         QString scid;
-        // The running relay was started with sound.
-        bool sound = false;
+        // The capture server's sound options of the running stream; empty: none asked.
+        QStringList sound;
+        // The phone's SDK level; 0 unknown.
+        int sdk = 0;
+        // The running server's lines about its sound read so far (its output comes whole each time).
+        QSet<QString> soundLines;
     };
 
     using Entries = QMap<QString, Entry>;

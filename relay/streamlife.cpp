@@ -76,6 +76,7 @@ Steps start(Life &life)
         return {};
     life.streamed = false;
     life.note = StreamState::NO_PROBLEM;
+    life.soundWhy = StreamState::NO_PROBLEM;
     life.sideEnded = StreamState::NO_PROBLEM;
     life.listedSinceEnd = 0;
     // A stopped relay still holds the listen port, and a queued refresh rewrites the jar the
@@ -124,9 +125,9 @@ Steps relayReport(Life &life, int code, bool resume)
         // The same settings would fail again: no resuming.
         return relayEnds(life, StreamState::SOUND_FAILED);
     case FLVServer::AudioUnavailable: {
-        if (!isOn(life.state) || life.note == StreamState::SOUND_UNAVAILABLE)
+        if (!isOn(life.state) || life.note != StreamState::NO_PROBLEM)
             return {};
-        life.note = StreamState::SOUND_UNAVAILABLE;
+        life.note = life.soundWhy != StreamState::NO_PROBLEM ? life.soundWhy : StreamState::SOUND_UNAVAILABLE;
         Steps steps;
         steps.changed = true;
         return steps;
@@ -164,6 +165,22 @@ Steps refreshDone(Life &life)
 }
 
 Steps serverExited(Life &life, bool resume) { return sideEnd(life, StreamState::SERVER_EXITED, resume); }
+
+Steps serverSaid(Life &life, StreamState::Problem why)
+{
+    if (why == StreamState::NO_PROBLEM || why == life.soundWhy)
+        return {};
+    if (why == StreamState::SOUND_UNAVAILABLE && life.soundWhy != StreamState::NO_PROBLEM)
+        return {};
+    life.soundWhy = why;
+    // Only a note the relay has set already is named anew.
+    if (!isOn(life.state) || life.note == StreamState::NO_PROBLEM)
+        return {};
+    life.note = why;
+    Steps steps;
+    steps.changed = true;
+    return steps;
+}
 
 Steps listed(Life &life, bool resume)
 {

@@ -31,8 +31,10 @@ public:
         SERVER_EXITED,    // the capture server ended on a phone that is still there
         NO_PORT,          // no free port pair, or the relay could not listen
         CODE_CHANGED,     // the remembered port was taken by another program: a new code
-        SOUND_UNAVAILABLE, // sound was asked for, the phone cannot send it: the picture goes on
+        SOUND_UNAVAILABLE, // sound was asked for and not sent, for a reason only the log has: the picture goes on
         SOUND_FAILED,      // the capture server refused the sound settings: the stream ended
+        SOUND_NEEDS_ANDROID_11, // the phone is older than Android 11: no sound, the picture goes on
+        SOUND_NEEDS_UNLOCK,     // an Android 11 phone locked when its stream started: no sound
     };
     Q_ENUM(Problem)
 };
@@ -53,8 +55,10 @@ struct Life {
     StreamState::Problem sideEnded = StreamState::NO_PROBLEM;
     // Polls that listed the phone since its side ended.
     int listedSinceEnd = 0;
-    // What the row notes under a running stream (SOUND_UNAVAILABLE), until the next start.
+    // What the row notes under a running stream (why there is no sound), until the next start.
     StreamState::Problem note = StreamState::NO_PROBLEM;
+    // Why the capture server said it turned the sound off, until the next start.
+    StreamState::Problem soundWhy = StreamState::NO_PROBLEM;
 };
 
 // What a transition asks of the outside, in this order.
@@ -77,6 +81,10 @@ Steps relayReport(Life &life, int code, bool resume);
 Steps relayFinished(Life &life);
 Steps refreshDone(Life &life);
 Steps serverExited(Life &life, bool resume);
+// The capture server said why it turned the sound off (a sound Problem): it names the note
+// once the relay has found no sound, whichever of the two comes first. A known reason is
+// not replaced by an unnamed one.
+Steps serverSaid(Life &life, StreamState::Problem why);
 // A poll listed the phone ready; `resume`: the setting is on.
 Steps listed(Life &life, bool resume);
 // The phone's connection went from the list.

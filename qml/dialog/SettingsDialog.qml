@@ -114,7 +114,7 @@ DialogFrame {
         x: 16
         y: 28
         width: parent.width - 32
-        height: 16 + 3 * 32 + 3 * 8 + 20 + 8 + 20 + 16
+        height: 16 + 3 * 32 + 3 * 8 + 20 + 8 + 20 + 4 + soundHint.height + 16
         color: "transparent"
         border.width: 1
         border.color: "#eeeeee"
@@ -247,6 +247,7 @@ DialogFrame {
         }
 
         Row {
+            id: soundRow
             anchors.left: parent.left
             anchors.leftMargin: 16
             y: resumeRow.y + 20 + 8
@@ -257,6 +258,7 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.phoneSound
                 Accessible.name: qsTr("Phone sound in the stream (Android 11 and later)")
+                Accessible.description: soundHint.text
                 onClicked: root.phoneSound = !root.phoneSound
             }
             // The label toggles too; a screen reader and the keyboard have the box already.
@@ -269,6 +271,17 @@ DialogFrame {
                 Accessible.ignored: true
                 onClicked: root.phoneSound = !root.phoneSound
             }
+        }
+        // Under the label, beside the box.
+        XText {
+            id: soundHint
+            objectName: "phoneSoundHint"
+            x: soundRow.x + 28
+            y: soundRow.y + soundRow.height + 4
+            width: parent.width - x - 16
+            wrapMode: Text.WordWrap
+            groupName: "style_light_12_regular"
+            text: qsTr("Android 11 and 12 phones are silent while their sound is in the stream; Android 13 and later keep playing it.")
         }
     }
 

@@ -170,6 +170,14 @@
         <source>This phone cannot send its sound (Android 11 or later needed)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unlock the phone, then Stop and Start to add its sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -609,6 +617,10 @@
     </message>
     <message>
         <source>Phone sound in the stream (Android 11 and later)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android 11 and 12 phones are silent while their sound is in the stream; Android 13 and later keep playing it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -170,6 +170,14 @@
         <source>This phone cannot send its sound (Android 11 or later needed)</source>
         <translation>这部手机无法发送声音（需要 Android 11 或更高版本）</translation>
     </message>
+    <message>
+        <source>Unlock the phone, then Stop and Start to add its sound</source>
+        <translation>解锁手机，然后点击“停止”再点击“开始”，即可加入它的声音</translation>
+    </message>
+    <message>
+        <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
+        <translation>手机没有发送声音；日志中有采集服务给出的原因</translation>
+    </message>
 </context>
 <context>
     <name>DeviceStateAdvice</name>
@@ -610,6 +618,10 @@
     <message>
         <source>Phone sound in the stream (Android 11 and later)</source>
         <translation>推流中包含手机声音（Android 11 及以上）</translation>
+    </message>
+    <message>
+        <source>Android 11 and 12 phones are silent while their sound is in the stream; Android 13 and later keep playing it.</source>
+        <translation>Android 11 和 12 的手机在声音进入推流期间不会外放；Android 13 及以上的手机会继续播放。</translation>
     </message>
 </context>
 <context>

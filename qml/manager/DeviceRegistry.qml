@@ -113,12 +113,12 @@ Item {
             property string serial
             property string scid
 
-            function runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps, audio) {
+            function runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps, sound) {
                 isBusy = true
                 serial = devSerial
                 scid = scidText
                 adbProcessDeviceServer.runServerOnDevice(id, type, devSerial, path, resolution, bitrate, scidText, fps,
-                                                         audio)
+                                                         sound)
             }
 
             // Its task result follows and frees the item.
@@ -126,6 +126,8 @@ Item {
 
             AdbProcess {
                 id: adbProcessDeviceServer
+                // The server's lines may say why it turned the phone's sound off.
+                onOutputArrived: phoneStreams.serverSaid(poolItem.serial, poolItem.scid, getErrorOut() + "\n" + getStdOut())
                 onAdbTaskResult: {
                     poolItem.isBusy = false
                     registry.serverExited(poolItem.serial, poolItem.scid, getErrorOut(), output)
@@ -136,8 +138,8 @@ Item {
 
     Connections {
         target: phoneStreams
-        function onLaunch(phone, adbSerial, devicePort, scid, audio) {
-            registry.launch(phone, adbSerial, devicePort, scid, audio)
+        function onLaunch(phone, adbSerial, devicePort, scid, sound) {
+            registry.launch(phone, adbSerial, devicePort, scid, sound)
         }
         function onTeardown(adbSerial, devicePort, scid) { Launch.teardown(registry.env, adbSerial, devicePort, scid) }
         function onProblem(adbSerial, kind) { registry.streamProblem(adbSerial, kind) }
@@ -154,14 +156,16 @@ Item {
             applyDeviceList(Registry.parseDeviceList(adbProcess.getDevicesInfoFromStdOut()))
             break
         case "devicesFailed":
-            devicesFailed(Registry.firstLine(errorOutput, output))
+            devicesFailed(adbProcess.getFailureCause())
             break
         case "name": {
             var reply = adbProcess.getDeviceNameFromFromStdOut()
             console.log("get device name: " + reply)
             var events = Registry.applyNameReply(deviceInfoList, devSerial, reply)
-            if (events.name)
+            if (events.name) {
+                phoneStreams.setSdk(events.name.serial, adbProcess.getDeviceSdkFromStdOut())
                 deviceNameChange(events.name.devSerial, events.name.serial, events.name.name)
+            }
             if (events.version)
                 androidVersionChange(events.version.serial, events.version.version)
             // Named now: a phone whose stream waits for it resumes.
@@ -372,7 +376,7 @@ Item {
 
     // phoneStreams has started the relay of `phone` on `adbSerial`: the tunnel and the server,
     // with sound when the relay expects it (`audio`).
-    function launch(phone, adbSerial, devicePort, scid, audio) {
+    function launch(phone, adbSerial, devicePort, scid, sound) {
         var r = record(adbSerial)
         if (!r || !canLaunch(r)) {
             phoneStreams.stop(phone)
@@ -389,7 +393,7 @@ Item {
         r.forwardPort = devicePort
         r.flvServerPort = phoneStreams.listenPort(phone)
         r.scid = scid
-        var result = Launch.launchServer(env, adbSerial, devicePort, scid, settings, audio)
+        var result = Launch.launchServer(env, adbSerial, devicePort, scid, settings, sound)
         if (!result.ok) {
             phoneStreams.stop(phone)
             problem(adbSerial, result.error, "")

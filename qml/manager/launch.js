@@ -5,7 +5,7 @@
 // the steps can be followed without a phone:
 //   env.adb   the general AdbProcess (queued operations)
 //   env.pool  the server pool: items with isBusy, serial, scid, runServerOnDevice(id, type,
-//             serial, path, resolution, bitrate, scid, fps, audio) and endServer()
+//             serial, path, resolution, bitrate, scid, fps, sound) and endServer()
 //   env.nextId()     the next adb task id
 //   env.log(text)
 .import "registry.js" as Registry
@@ -37,21 +37,21 @@ function prepareDevice(env, serial, serverLocalPath, haveServer) {
 }
 
 // Starts a server on the first free pool item; the pool index, or -1 when all are busy.
-// `audio`: the server sends the phone's sound too (the relay was started expecting it).
-function mainRunServerOnDevice(env, serial, path, resolution, bitrate, scid, fps, audio) {
+// `sound`: the server's sound options (none: no sound; the relay was started expecting what they ask).
+function mainRunServerOnDevice(env, serial, path, resolution, bitrate, scid, fps, sound) {
     var index = freePoolIndex(env.pool)
     env.log("Do run server on device " + serial + " " + (index >= 0 ? "OK" : "Fail"))
     if (index < 0)
         return -1
     env.pool[index].runServerOnDevice(Registry.SERVER_TASK_ID, Registry.TaskType.RUN_SERVER, serial, path,
-                                      resolution, bitrate, scid, fps === undefined ? 0 : fps, audio === true)
+                                      resolution, bitrate, scid, fps === undefined ? 0 : fps, sound || [])
     return index
 }
 
 // The relay listens on the phone's code: tunnel `devicePort` to the server's socket and start
-// the server, with sound when `audio`. {ok: true, poolIndex}, or {ok: false, error: "poolBusy"}
+// the server with the sound options `sound`. {ok: true, poolIndex}, or {ok: false, error: "poolBusy"}
 // with nothing started.
-function launchServer(env, serial, devicePort, scid, settings, audio) {
+function launchServer(env, serial, devicePort, scid, settings, sound) {
     env.log("Step 1: push scrcpy to device")
     env.log("Step 2: adb forword")
     env.log("Step 3: exec scrcpy on device")
@@ -62,7 +62,7 @@ function launchServer(env, serial, devicePort, scid, settings, audio) {
     }
     env.adb.forward(env.nextId(), Registry.TaskType.FORWARD, serial, devicePort, "scrcpy_" + scid)
     var index = mainRunServerOnDevice(env, serial, serverRemotePath, settings.resolution, settings.bitrate,
-                                      scid, settings.fps, audio)
+                                      scid, settings.fps, sound)
     return { ok: true, poolIndex: index }
 }
 

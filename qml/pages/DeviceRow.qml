@@ -65,8 +65,17 @@ Rectangle {
         }
         return ""
     }
-    readonly property string streamNoteText: streamNote === StreamState.SOUND_UNAVAILABLE
-                                             ? qsTr("This phone cannot send its sound (Android 11 or later needed)") : ""
+    readonly property string streamNoteText: {
+        switch (streamNote) {
+        case StreamState.SOUND_NEEDS_ANDROID_11:
+            return qsTr("This phone cannot send its sound (Android 11 or later needed)")
+        case StreamState.SOUND_NEEDS_UNLOCK:
+            return qsTr("Unlock the phone, then Stop and Start to add its sound")
+        case StreamState.SOUND_UNAVAILABLE:
+            return qsTr("The phone did not send its sound; the log has the capture server's reason")
+        }
+        return ""
+    }
 
     // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
     // long notice takes two lines and opens in full when pressed.

@@ -56,6 +56,10 @@ private slots:
     void deviceNameJson();
     void sdkToAndroidVersion_data();
     void sdkToAndroidVersion();
+    void sdkLevel_data();
+    void sdkLevel();
+    void failureCause_data();
+    void failureCause();
     void wifiAddress_data();
     void wifiAddress();
     void collectorKeepsPieceBoundaries_data();
@@ -243,6 +247,69 @@ void TestAdbOutput::sdkToAndroidVersion()
     QFETCH(QString, sdk);
     QFETCH(QString, expected);
     QCOMPARE(adboutput::sdkToAndroidVersion(sdk), expected);
+}
+
+void TestAdbOutput::sdkLevel_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("listing") << QString::fromLatin1(getpropListing) << 33;
+    QTest::newRow("Android 12L") << "[ro.build.version.sdk]: [32]\r\n" << 32;
+    QTest::newRow("longer key is another")
+        << "[ro.build.version.sdk_full]: [36.1]\n[ro.build.version.sdk]: [36]\n" << 36;
+    QTest::newRow("missing") << "[ro.product.model]: [Pixel 7]\n" << 0;
+    QTest::newRow("not a number") << "[ro.build.version.sdk]: [Baklava]\n" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestAdbOutput::sdkLevel()
+{
+    QFETCH(QString, output);
+    QFETCH(int, expected);
+    QCOMPARE(adboutput::sdkLevel(output), expected);
+}
+
+void TestAdbOutput::failureCause_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expected");
+    // What adb 1.0.41 (29.0.6) printed here for "adb devices" with its server port taken.
+    const QString portTaken = QStringLiteral(
+        "* daemon not running; starting now at tcp:53971\n"
+        "ADB server didn't ACK\n"
+        "Full server startup log: /tmp/adb.0.log\n"
+        "Server had pid: 20202\n"
+        "--- adb starting (pid 20202) ---\n"
+        "adb I 12-15 18:23:56 20202 20202 main.cpp:60] Android Debug Bridge version 1.0.41\n"
+        "adb I 12-15 18:23:56 20202 20202 main.cpp:60] \n"
+        "adb F 12-15 18:23:56 20202 20202 main.cpp:144] could not install *smartsocket* listener: "
+        "Address already in use\n\n"
+        "* failed to start daemon\n"
+        "adb: failed to check server version: cannot connect to daemon\n");
+    QTest::newRow("server port taken")
+        << portTaken << "" << "could not install *smartsocket* listener: Address already in use";
+    QTest::newRow("no start-up log")
+        << "* daemon not running; starting now at tcp:5037\nerror: cannot connect to daemon\n" << ""
+        << "error: cannot connect to daemon";
+    QTest::newRow("error log line")
+        << "adb E 12-15 18:00:00 1 1 usb_libusb.cpp:598] failed to open device: Access denied\n" << ""
+        << "failed to open device: Access denied";
+    QTest::newRow("plain error") << "error: device offline\n" << "" << "error: device offline";
+    QTest::newRow("only notes: the first") << "\n* daemon started successfully\n" << ""
+                                           << "* daemon started successfully";
+    QTest::newRow("output when no error text") << "" << "adb: unknown command foo\n" << "adb: unknown command foo";
+    QTest::newRow("error text before output") << "* daemon not running\r\nfailed: refused\r\n" << "other\n"
+                                               << "failed: refused";
+    QTest::newRow("nothing") << "" << "" << "";
+}
+
+void TestAdbOutput::failureCause()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    QCOMPARE(adboutput::failureCause(error, output), expected);
 }
 
 void TestAdbOutput::wifiAddress_data()

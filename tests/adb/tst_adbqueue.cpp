@@ -204,18 +204,19 @@ void TestAdbQueue::busyRunKeepsItsIdentity()
 
 void TestAdbQueue::serverCommandLine_data()
 {
-    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QStringList>("sound");
     QTest::addColumn<QStringList>("tail");
-    QTest::newRow("picture only") << false
+    QTest::newRow("picture only") << QStringList()
                                   << QStringList{"tunnel_forward=true", "audio=false", "scid=00001234"};
+    const QStringList playback{"audio=true", "audio_codec=aac", "audio_source=playback", "audio_dup=true"};
     QTest::newRow("with the phone's sound")
-        << true << QStringList{"tunnel_forward=true", "audio=true", "audio_codec=aac", "scid=00001234"};
+        << playback << QStringList{"tunnel_forward=true"} + playback + QStringList{"scid=00001234"};
 }
 
 // The capture server's command line, as the run reports it (the adb server refuses at once).
 void TestAdbQueue::serverCommandLine()
 {
-    QFETCH(bool, audio);
+    QFETCH(QStringList, sound);
     QFETCH(QStringList, tail);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -227,7 +228,7 @@ void TestAdbQueue::serverCommandLine()
     const AdbServerPortScope port(server.serverPort());
     AdbProcess adb;
     QueueOwner owner(&adb);
-    adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234", 60, audio);
+    adb.runServerOnDevice(99, 222, "emulator-5554", "/data/local/tmp/tavimo.jar", 720, 2000000, "00001234", 60, sound);
     QVERIFY(owner.waitForResults(1, 10000));
     const QStringList args = owner.results[0].args;
     QCOMPARE(args.mid(0, 6), (QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo.jar", "app_process", "/",

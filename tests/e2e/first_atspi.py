@@ -100,15 +100,21 @@ def with_adb_server(test):
 
 class AdbFails(unittest.TestCase):
     """adb is there but cannot list the phones (its server does not start): the window says
-    so with adb's first error line, and the polls go on."""
+    so with the line of adb's output that names the cause, and the polls go on."""
 
     def test_guide_says_adb_error(self):
-        failing = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\n" \
-                  "echo '* daemon not running; starting now at tcp:5037' >&2\n" \
-                  "echo 'error: cannot connect to daemon' >&2\nexit 1\n"
+        # What adb 29 prints when its server's port is taken by another program.
+        failing = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/runs\"\ncat >&2 <<'EOF'\n" \
+                  "* daemon not running; starting now at tcp:5037\nADB server didn't ACK\n" \
+                  "Full server startup log: /tmp/adb.0.log\nServer had pid: 20202\n" \
+                  "--- adb starting (pid 20202) ---\n" \
+                  "adb I 12-15 18:23:56 20202 20202 main.cpp:60] Android Debug Bridge version 1.0.41\n" \
+                  "adb F 12-15 18:23:56 20202 20202 main.cpp:144] could not install *smartsocket* listener: " \
+                  "Address already in use\n\n* failed to start daemon\n" \
+                  "adb: failed to check server version: cannot connect to daemon\nEOF\nexit 1\n"
         program = Program(self, {"adb": (failing, 0o755)})
-        program.label("adb could not list the phones: * daemon not running; starting now at tcp:5037. "
-                      "Tavimo keeps trying.")
+        program.label("adb could not list the phones: could not install *smartsocket* listener: "
+                      "Address already in use. Tavimo keeps trying.")
         runs = os.path.join(program.folder, "runs")
         count = len(open(runs).read().split("\n"))
         atspi.wait_until(lambda: len(open(runs).read().split("\n")) > count, WITHIN_A_POLL, "the next poll")

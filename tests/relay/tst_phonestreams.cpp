@@ -214,17 +214,38 @@ void TestPhoneStreams::soundSettingGoesWithTheLaunch()
         PhoneStreams streams(relays);
         QVERIFY(streams.phoneSound());
         QSignalSpy launch(&streams, &PhoneStreams::launch);
+        // Before the name query has told the phone's version: the server's default source.
         streams.start(phone(), "emulator-5554");
         QCOMPARE(launch.count(), 1);
-        QCOMPARE(launch.at(0).at(4).toBool(), true);
+        QCOMPARE(launch.at(0).at(4).toStringList(), (QStringList{"audio=true", "audio_codec=aac"}));
+        stopAndSettle(streams, relays, "emulator-5554");
+        // Each start takes the phone's version as last told.
+        const struct {
+            int sdk;
+            QStringList sound;
+            StreamState::Problem note;
+        } versions[] = {
+            {33, {"audio=true", "audio_codec=aac", "audio_source=playback", "audio_dup=true"}, StreamState::NO_PROBLEM},
+            {31, {"audio=true", "audio_codec=aac"}, StreamState::NO_PROBLEM},
+            {29, {}, StreamState::SOUND_NEEDS_ANDROID_11},
+        };
+        for (const auto &version : versions) {
+            streams.setSdk(phone(), version.sdk);
+            streams.start(phone(), "emulator-5554");
+            QCOMPARE(launch.last().at(4).toStringList(), version.sound);
+            QCOMPARE(streams.note(phone()), int(version.note));
+            stopAndSettle(streams, relays, "emulator-5554");
+        }
         QSignalSpy changed(&streams, &PhoneStreams::phoneSoundChanged);
+        streams.setSdk(phone(), 33);
+        streams.start(phone(), "emulator-5554");
         streams.setPhoneSound(false);
         QCOMPARE(changed.count(), 1);
         // The running stream keeps what it started with; the next start has no sound.
+        QCOMPARE(launch.last().at(4).toStringList().size(), 4);
         stopAndSettle(streams, relays, "emulator-5554");
         streams.start(phone(), "emulator-5554");
-        QCOMPARE(launch.count(), 2);
-        QCOMPARE(launch.at(1).at(4).toBool(), false);
+        QCOMPARE(launch.last().at(4).toStringList(), QStringList());
         QCOMPARE(streams.note(phone()), int(StreamState::NO_PROBLEM));
         stopAndSettle(streams, relays, "emulator-5554");
     }

@@ -18,6 +18,15 @@ QString problemName(StreamState::Problem problem)
     return QString::fromLatin1(QMetaEnum::fromType<StreamState::Problem>().valueToKey(problem));
 }
 
+StreamState::Problem problemByName(const QString &name)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<StreamState::Problem>().keyToValue(name.toLatin1().constData(), &ok);
+    if (!ok)
+        qFatal("unknown problem %s", qPrintable(name));
+    return static_cast<StreamState::Problem>(value);
+}
+
 QString stateName(int state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<StreamState::State>().valueToKey(state));
@@ -48,6 +57,8 @@ QStringList run(Life &life, const QStringList &events, bool resume)
             steps = streamlife::gone(life, resume);
         else if (event == QLatin1String("off"))
             steps = streamlife::resumeSwitchedOff(life);
+        else if (event.startsWith(QLatin1String("said:")))
+            steps = streamlife::serverSaid(life, problemByName(event.mid(5)));
         else
             qFatal("unknown event %s", qPrintable(event));
         if (steps.stopRelay)
@@ -218,6 +229,23 @@ void TestStreamLife::soundNote_data()
         << startStop + start;
     QTest::newRow("a stopped relay's word is not noted")
         << QStringList{"start", "stop", unavailable} << "IDLE" << "NO_PROBLEM" << startStop;
+    // The capture server's own line says why; it may reach us before or after the relay's word.
+    QTest::newRow("locked phone, the server's line first")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", unavailable} << "WAITING" << "SOUND_NEEDS_UNLOCK" << start;
+    QTest::newRow("locked phone, the relay's word first")
+        << QStringList{"start", unavailable, "said:SOUND_UNAVAILABLE", "said:SOUND_NEEDS_UNLOCK"} << "WAITING"
+        << "SOUND_NEEDS_UNLOCK" << start;
+    QTest::newRow("a named reason stays when an unnamed line follows")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "said:SOUND_UNAVAILABLE", unavailable, running}
+        << "STREAMING" << "SOUND_NEEDS_UNLOCK" << start;
+    QTest::newRow("too old, said by the server of a phone of unknown version")
+        << QStringList{"start", unavailable, "said:SOUND_NEEDS_ANDROID_11"} << "WAITING" << "SOUND_NEEDS_ANDROID_11"
+        << start;
+    QTest::newRow("the server's line alone notes nothing")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK"} << "WAITING" << "NO_PROBLEM" << start;
+    QTest::newRow("a reason belongs to its own start")
+        << QStringList{"start", "said:SOUND_NEEDS_UNLOCK", "stop", "finished", "refresh", "start", unavailable}
+        << "WAITING" << "SOUND_UNAVAILABLE" << startStop + start;
     QTest::newRow("sound refused: the stream ends, told once")
         << QStringList{"start", failed, ended, "finished"} << "IDLE" << "NO_PROBLEM"
         << QStringList{"start", "teardown", "SOUND_FAILED"};

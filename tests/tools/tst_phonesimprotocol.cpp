@@ -4,6 +4,7 @@
 #include "tools/phonesim/adbmessagereader.h"
 #include "tools/phonesim/filestore.h"
 #include "tools/phonesim/phonecameras.h"
+#include "tools/phonesim/phoneconfig.h"
 #include "tools/phonesim/serveroptions.h"
 #include "tools/phonesim/shellcommandline.h"
 #include "tools/phonesim/syncservice.h"
@@ -48,6 +49,8 @@ private slots:
     void commandLines();
     void serverOptions_data();
     void serverOptions();
+    void soundAnswerByPhone_data();
+    void soundAnswerByPhone();
     void videoSize_data();
     void videoSize();
     void cameraOptions_data();
@@ -203,6 +206,13 @@ void PhonesimProtocolTest::serverOptions_data()
                                   << true << "scrcpy" << 0 << 0.0;
     QTest::newRow("sound as Opus") << QStringList{"3.0.2", "tunnel_forward=true", "audio=true", "audio_codec=opus"}
                                    << false << "AAC only" << 0 << 0.0;
+    QTest::newRow("playback, kept on the phone")
+        << QStringList{"3.0.2", "tunnel_forward=true", "audio=true", "audio_codec=aac", "audio_source=playback",
+                       "audio_dup=true"}
+        << true << "scrcpy" << 0 << 0.0;
+    QTest::newRow("unknown sound source")
+        << QStringList{"3.0.2", "tunnel_forward=true", "audio=true", "audio_codec=aac", "audio_source=radio"} << false
+        << "audio_source" << 0 << 0.0;
 }
 
 void PhonesimProtocolTest::serverOptions()
@@ -221,6 +231,8 @@ void PhonesimProtocolTest::serverOptions()
     }
     QCOMPARE(options.socketName(), socketOrError);
     QCOMPARE(options.audio, arguments.contains("audio=true"));
+    QCOMPARE(options.playback, arguments.contains("audio_source=playback"));
+    QCOMPARE(options.audioDup, arguments.contains("audio_dup=true"));
     QCOMPARE(options.maxSize, maxSize);
     QCOMPARE(options.maxFps, maxFps);
 }
@@ -381,6 +393,49 @@ void PhonesimProtocolTest::cameraSelection()
     QCOMPARE(cameras.select(id, facing), selected);
     if (selected >= 0)
         QCOMPARE(cameras.chooseSize(selected, maxSize), size);
+}
+
+// What the simulated capture server answers to audio=true, and the lines it says why with.
+void PhonesimProtocolTest::soundAnswerByPhone_data()
+{
+    QTest::addColumn<int>("sdk");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("playback");
+    QTest::addColumn<bool>("sends");
+    QTest::addColumn<QString>("said");
+    const QString old = QStringLiteral("[server] WARN: Audio disabled: it is not supported before Android 11");
+    const QString noPlayback =
+        QStringLiteral("[server] WARN: Audio disabled: audio playback capture source not supported before Android 13");
+    const QString foreground = QStringLiteral("[server] ERROR: Failed to start audio capture\n[server] ERROR: On "
+                                              "Android 11, audio capture must be started in the foreground, make sure "
+                                              "that the device is unlocked when starting scrcpy.");
+    QTest::newRow("13, playback") << 33 << false << true << true << "";
+    QTest::newRow("13, output") << 33 << false << false << true << "";
+    QTest::newRow("12, playback") << 31 << false << true << false << noPlayback;
+    QTest::newRow("12, output") << 31 << false << false << true << "";
+    QTest::newRow("12 locked, output") << 31 << true << false << true << "";
+    QTest::newRow("11 locked, output") << 30 << true << false << false << foreground;
+    QTest::newRow("11 locked, playback") << 30 << true << true << false << noPlayback;
+    QTest::newRow("11, output") << 30 << false << false << true << "";
+    QTest::newRow("10, output") << 29 << false << false << false << old;
+    QTest::newRow("10, playback") << 29 << false << true << false << old;
+}
+
+void PhonesimProtocolTest::soundAnswerByPhone()
+{
+    QFETCH(int, sdk);
+    QFETCH(bool, locked);
+    QFETCH(bool, playback);
+    QFETCH(bool, sends);
+    QFETCH(QString, said);
+    PhoneConfig phone;
+    phone.sdk = sdk;
+    phone.locked = locked;
+    QStringList lines;
+    QCOMPARE(phone.audioAnswer(playback, &lines) == AudioAnswer::Aac, sends);
+    QCOMPARE(lines.join('\n'), said);
+    phone.soundAnswer = AudioAnswer::Error;
+    QVERIFY(phone.audioAnswer(playback) == AudioAnswer::Error);
 }
 
 void PhonesimProtocolTest::videoSize_data()

@@ -62,6 +62,9 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
                  .arg(className, classPath));
         return;
     }
+    // What the server was started with, for the tests that check the command line.
+    emit m_phone->note(QStringLiteral("%1: capture server started with: %2")
+                           .arg(m_phone->config().serial, words.mid(3).join(QLatin1Char(' '))));
     QString error;
     if (!ServerOptions::parse(words.mid(3), &m_options, &error)) {
         fail(QStringLiteral("[server] ERROR: ") + error);
@@ -93,7 +96,10 @@ void AppProcess::run(const QStringList &words, const QMap<QString, QString> &env
     QSize size = m_phone->config().screenSize;
     int picture = int(ClipCache::Picture::Screen);
     if (m_options.camera && !prepareCamera(&size, &picture)) {
-        // The connections are taken, the device name sent, then they close.
+        // The connections are taken (the audio one too), the device name sent, then they
+        // close: nothing goes out on the audio connection.
+        if (m_options.audio)
+            m_soundAnswer = AudioAnswer::Aac;
         serveWith({}, {});
         return;
     }
@@ -121,17 +127,17 @@ bool AppProcess::prepareCamera(QSize *size, int *picture)
                                       "java.io.IOException: android.hardware.camera2.CameraAccessException");
         return false;
     }
-    m_camera = cameras.select(m_options.cameraId, m_options.cameraFacing);
-    if (m_camera < 0) {
+    const int index = cameras.select(m_options.cameraId, m_options.cameraFacing);
+    if (index < 0) {
         // An unknown id is told with the list; a facing no camera has is not told at all.
         if (!m_options.cameraId.isEmpty())
             m_startLines = QStringLiteral("[server] ERROR: Camera with id %1 not found\n%2")
                                .arg(m_options.cameraId, cameras.listMessage(false));
         return false;
     }
-    const PhoneCameras::Camera &camera = cameras.cameras().at(m_camera);
+    const PhoneCameras::Camera &camera = cameras.cameras().at(index);
     emit standardOutput(QStringLiteral("[server] INFO: Using camera '%1'\n").arg(camera.id).toUtf8());
-    *size = m_options.cameraSize.isValid() ? m_options.cameraSize : cameras.chooseSize(m_camera, m_options.maxSize);
+    *size = m_options.cameraSize.isValid() ? m_options.cameraSize : cameras.chooseSize(index, m_options.maxSize);
     if (!size->isValid()) {
         m_startLines = QStringLiteral("[server] ERROR: Video encoding error\n"
                                       "java.io.IOException: Could not select camera size\n"
@@ -154,8 +160,14 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
         fail(QStringLiteral("[server] ERROR: ") + reason);
         return;
     }
-    // Only a server that captures sends a sound clip.
-    if (!m_options.audio || m_phone->config().audioAnswer() != AudioAnswer::Aac) {
+    // Only a server that captures sends a sound clip; one that does not says why.
+    if (m_options.audio) {
+        QStringList said;
+        m_soundAnswer = m_phone->config().audioAnswer(m_options.playback, &said);
+        if (!said.isEmpty())
+            emit standardError(said.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    if (m_soundAnswer != AudioAnswer::Aac) {
         serveWith(std::move(packets), {});
         return;
     }
@@ -176,8 +188,7 @@ void AppProcess::serve(const QByteArray &clip, const QString &error)
 void AppProcess::serveWith(QVector<StreamPacket> packets, AacClip sound)
 {
     CaptureServerOptions options;
-    if (m_options.audio)
-        options.audio = m_phone->config().audioAnswer();
+    options.audio = m_soundAnswer;
     options.deviceName = m_phone->config().model;
     options.fps = frameRate(m_options);
     options.control = m_options.control;

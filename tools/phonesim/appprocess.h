@@ -6,6 +6,7 @@
 // cameras and records from one as the 3.0.2 server does, its errors included.
 // Owned by the shell that started it; lives on the phone's thread.
 #include "tools/capturesim/adtssplitter.h"
+#include "tools/capturesim/captureserver.h"
 #include "tools/capturesim/h264splitter.h"
 #include "tools/phonesim/serveroptions.h"
 
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QPointer>
 
-class CaptureServer;
 class Phone;
 
 class AppProcess : public QObject
@@ -52,5 +52,6 @@ private:
     // What the server prints once its client has connected: the reason the capture could
     // not start, in which case the codec header never goes out.
     QString m_startLines;
-    int m_camera = -1; // index into the phone's cameras
+    // The answer on the audio connection; Off without audio=true.
+    AudioAnswer m_soundAnswer = AudioAnswer::Off;
 };

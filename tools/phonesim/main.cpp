@@ -33,7 +33,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption unauthorized({QStringLiteral("unauthorized")}, QStringLiteral("Do not accept the computer's key: adb lists the phone as unauthorized until SIGUSR1 (the user allows it on the phone)."));
     const QCommandLineOption state({QStringLiteral("state")}, QStringLiteral("How adb lists the phone: device (default), recovery, sideload, bootloader (started into that system) or offline (never answers adb's handshake)."), QStringLiteral("state"), QStringLiteral("device"));
     const QCommandLineOption soundDelay({QStringLiteral("sound-delay")}, QStringLiteral("The sndcpy app opens its socket this many milliseconds after it is started (default 1000)."), QStringLiteral("ms"), QStringLiteral("1000"));
-    const QCommandLineOption soundAnswer({QStringLiteral("sound-answer")}, QStringLiteral("What the capture server answers to audio=true: aac (the phone's sound), none (codec id 0: the phone cannot capture it) or error (codec id 1: configuration error) (default: aac from --sdk 30 on, none below)."), QStringLiteral("answer"));
+    const QCommandLineOption soundAnswer({QStringLiteral("sound-answer")}, QStringLiteral("What the capture server answers to audio=true: aac (the phone's sound), none (codec id 0: the phone cannot capture it) or error (codec id 1: configuration error) (default: as the 3.0.2 server answers on the phone: none below --sdk 30, none for audio_source=playback below 33, none on a --locked --sdk 30 phone, else aac)."), QStringLiteral("answer"));
+    const QCommandLineOption locked({QStringLiteral("locked")}, QStringLiteral("The screen is locked: an Android 11 phone (--sdk 30) cannot start capturing its sound with the default source, as the capture server says (its stream goes on without sound)."));
     const QCommandLineOption wifiRestart({QStringLiteral("wifi-restart")}, QStringLiteral("After tcpip, adb over Wi-Fi refuses connections this many milliseconds while adbd restarts (default 1500)."), QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption cameraSizes({QStringLiteral("camera-sizes")}, QStringLiteral("Every camera declares these recording sizes instead of its own, separated by commas (for example 4000x3000)."), QStringLiteral("sizes"));
     const QCommandLineOption cameraTaken({QStringLiteral("camera-taken")}, QStringLiteral("Another app takes the camera this many milliseconds after a camera stream started: the capture server says \"Camera disconnected\" and the stream ends."), QStringLiteral("ms"));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, wifiRestart, disappearAfter, noWifi, cameras, cameraSizes, cameraTaken, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, locked, wifiRestart, disappearAfter, noWifi, cameras, cameraSizes, cameraTaken, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
         if (!ok)
             return fail(QStringLiteral("--sound-answer needs aac, none or error"));
     }
+    base.locked = parser.isSet(locked);
     base.wifiRestartMs = parser.value(wifiRestart).toInt(&ok);
     if (!ok || base.wifiRestartMs < 0)
         return fail(QStringLiteral("--wifi-restart needs milliseconds"));

@@ -32,9 +32,24 @@ QMap<QString, QString> PhoneConfig::properties() const
     return props;
 }
 
-AudioAnswer PhoneConfig::audioAnswer() const
+AudioAnswer PhoneConfig::audioAnswer(bool playback, QStringList *serverLines) const
 {
-    return soundAnswer.value_or(sdk >= 30 ? AudioAnswer::Aac : AudioAnswer::Unsupported);
+    if (soundAnswer)
+        return *soundAnswer;
+    QStringList said;
+    // The server's checks in its order: any sound, the playback source, then the start of
+    // the capture, which Android 11 refuses to a process in the background.
+    if (sdk < 30)
+        said << QStringLiteral("[server] WARN: Audio disabled: it is not supported before Android 11");
+    else if (playback && sdk < 33)
+        said << QStringLiteral("[server] WARN: Audio disabled: audio playback capture source not supported before Android 13");
+    else if (!playback && sdk == 30 && locked)
+        said << QStringLiteral("[server] ERROR: Failed to start audio capture")
+             << QStringLiteral("[server] ERROR: On Android 11, audio capture must be started in the foreground, make "
+                               "sure that the device is unlocked when starting scrcpy.");
+    if (serverLines)
+        *serverLines << said;
+    return said.isEmpty() ? AudioAnswer::Aac : AudioAnswer::Unsupported;
 }
 
 namespace {

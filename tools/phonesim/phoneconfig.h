@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,19 +47,23 @@ struct PhoneConfig
     // Drop off the bus this many milliseconds after starting; negative never.
     int disappearAfterMs = -1;
     // What the capture server answers on its audio connection; unset: as the Android version
-    // allows (see audioAnswer()).
+    // and the sound source allow (see audioAnswer()).
     std::optional<AudioAnswer> soundAnswer;
     // The cameras the capture server lists and records from (Android 12, sdk 31, and later).
     PhoneCameras cameras;
     // A camera stream loses its camera to another app this long after it started: the server
     // says "Camera disconnected" and the stream ends. Negative: never.
     int cameraTakenAfterMs = -1;
+    // The screen is locked: on Android 11 the capture server cannot start capturing sound
+    // from its default source (it must start in the foreground there).
+    bool locked = false;
 
     // Every property getprop lists, sorted by key.
     QMap<QString, QString> properties() const;
-    // The capture server's answer to audio=true: soundAnswer when set, else the sound from
-    // Android 11 (API 30) on, the first that lets the server capture it, and 0 below.
-    AudioAnswer audioAnswer() const;
+    // The capture server's answer to audio=true with the playback source or the default one:
+    // soundAnswer when set, else as the 3.0.2 server decides on this phone. When it turns the
+    // sound off it says why: its lines are added to `serverLines` (for its standard error).
+    AudioAnswer audioAnswer(bool playback, QStringList *serverLines = nullptr) const;
     // The identity text of the handshake reply; empty for a phone that never answers it.
     QByteArray banner() const;
     // The mode named by its word ("device", "recovery", "sideload", "bootloader",

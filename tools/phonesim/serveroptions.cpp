@@ -96,6 +96,9 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
             // The sources of the 3.0.2 server.
             ok = value == QLatin1String("output") || value == QLatin1String("mic") || value == QLatin1String("playback");
             options.mic = value == QLatin1String("mic");
+            options.playback = value == QLatin1String("playback");
+        } else if (key == QLatin1String("audio_dup")) {
+            options.audioDup = value == QLatin1String("true");
         } else if (key == QLatin1String("video_source")) {
             if (value != QLatin1String("display") && value != QLatin1String("camera")) {
                 *error = QStringLiteral("Video source %1 not supported").arg(value);

@@ -25,6 +25,8 @@ struct ServerOptions
     bool listCameras = false; // list_cameras or list_camera_sizes: print the list and exit
     bool listCameraSizes = false;
     bool cleanup = true; // after a listing the server deletes its own file unless cleanup=false
+    bool playback = false; // audio_source=playback (what apps play) rather than the default "output"
+    bool audioDup = false; // audio_dup=true: the phone keeps playing what is captured
 
     // False with the message the server would print.
     static bool parse(const QStringList &arguments, ServerOptions *result, QString *error);

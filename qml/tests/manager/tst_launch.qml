@@ -25,11 +25,11 @@ TestCase {
                 isBusy: busy,
                 serial: "",
                 scid: "",
-                runServerOnDevice: function (id, type, serial, path, res, bitrate, scid, fps, audio) {
+                runServerOnDevice: function (id, type, serial, path, res, bitrate, scid, fps, sound) {
                     this.isBusy = true
                     this.serial = serial
                     this.scid = scid
-                    record(["server" + index, id, type, serial, path, res, bitrate, scid, fps, audio].join(" "))
+                    record(["server" + index, id, type, serial, path, res, bitrate, scid, fps, "[" + sound.join(" ") + "]"].join(" "))
                 },
                 endServer: function () { record("end server" + index) }
             }
@@ -51,20 +51,22 @@ TestCase {
 
     function test_launchServer_data() {
         return [
-            { tag: "picture only", audio: false },
-            { tag: "with sound", audio: true }
+            { tag: "picture only", sound: [], shown: "[]" },
+            { tag: "picture only, no options given", sound: undefined, shown: "[]" },
+            { tag: "with sound", sound: ["audio=true", "audio_codec=aac", "audio_source=playback", "audio_dup=true"],
+              shown: "[audio=true audio_codec=aac audio_source=playback audio_dup=true]" }
         ]
     }
 
     function test_launchServer(data) {
         var env = makeEnv()
         var result = Launch.launchServer(env, "emulator-5554", 55042, "00004e22", { resolution: 1080, bitrate: 16000000, fps: 60 },
-                                         data.audio)
+                                         data.sound)
         verify(result.ok)
         compare(result.poolIndex, 0)
         compare(env.calls, [
             "forward 100 50 emulator-5554 55042 scrcpy_00004e22",
-            "server0 99 222 emulator-5554 /data/local/tmp/tavimo.jar 1080 16000000 00004e22 60 " + data.audio
+            "server0 99 222 emulator-5554 /data/local/tmp/tavimo.jar 1080 16000000 00004e22 60 " + data.shown
         ])
         compare(env.logs.slice(0, 4), ["Step 1: push scrcpy to device", "Step 2: adb forword",
                                        "Step 3: exec scrcpy on device", "Step 4: connect scrcpy"])

@@ -1,0 +1,45 @@
+#include "relay/serversound.h"
+
+#include <QRegularExpression>
+
+namespace serversound {
+
+Source source(bool wanted, int sdk)
+{
+    if (!wanted || (sdk > 0 && sdk < kAndroid11))
+        return Source::None;
+    return sdk >= kAndroid13 ? Source::Playback : Source::Output;
+}
+
+QStringList arguments(Source source)
+{
+    switch (source) {
+    case Source::None:
+        break;
+    case Source::Output:
+        return {QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac")};
+    case Source::Playback:
+        return {QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac"), QStringLiteral("audio_source=playback"),
+                QStringLiteral("audio_dup=true")};
+    }
+    return {};
+}
+
+StreamState::Problem startNote(bool wanted, int sdk)
+{
+    return wanted && sdk > 0 && sdk < kAndroid11 ? StreamState::SOUND_NEEDS_ANDROID_11 : StreamState::NO_PROBLEM;
+}
+
+StreamState::Problem refusal(const QString &line)
+{
+    // The server's lines when it gives up the sound and goes on with the picture.
+    if (line.contains(QLatin1String("On Android 11, audio capture must be started in the foreground")))
+        return StreamState::SOUND_NEEDS_UNLOCK;
+    if (line.contains(QLatin1String("Audio disabled: it is not supported before Android 11")))
+        return StreamState::SOUND_NEEDS_ANDROID_11;
+    static const QRegularExpression aboutSound(QStringLiteral("^\\[server\\] (WARN|ERROR): .*audio"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return aboutSound.match(line.trimmed()).hasMatch() ? StreamState::SOUND_UNAVAILABLE : StreamState::NO_PROBLEM;
+}
+
+} // namespace serversound
