@@ -2,6 +2,7 @@
 
 #include "adb/adbprocess.h"
 #include "adb/devicestate.h"
+#include "adb/videosource.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
 #include "obs/obsoutcome.h"
@@ -23,6 +24,7 @@ void registerFrontEndTypes()
     registerObsOutcome();
     registerStreamState();
     registerDeviceState();
+    registerVideoSource();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));

@@ -3,6 +3,9 @@
 #include "adb/cameralist.h"
 #include "adb/servercommand.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtTest>
 
 namespace {
@@ -69,6 +72,7 @@ private slots:
     void options_data();
     void options();
     void listOptions();
+    void readableFromQml();
 };
 
 void TestCameras::parse_data()
@@ -316,6 +320,34 @@ void TestCameras::listOptions()
     QVERIFY(options.contains("list_cameras=true"));
     QVERIFY(options.contains("list_camera_sizes=true"));
     QVERIFY(options.contains("cleanup=false"));
+}
+
+// QML reads the kinds and facings by name, and a source's and a camera's properties.
+void TestCameras::readableFromQml()
+{
+    registerVideoSource();
+    QQmlEngine engine;
+    CameraInfo front;
+    front.id = QStringLiteral("1");
+    front.facing = CameraInfo::FRONT;
+    front.frameRates = {15, 30};
+    engine.rootContext()->setContextProperty("source", QVariant::fromValue(VideoSource::byId("20")));
+    engine.rootContext()->setContextProperty("camera", QVariant::fromValue(front));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport VideoSource 1.0\nQtObject {\n"
+                      "  property bool byId: source.kind === VideoSource.CAMERA_ID && source.cameraId === \"20\"\n"
+                      "  property bool isCamera: source.camera\n"
+                      "  property bool front: camera.facing === CameraInfo.FRONT && camera.id === \"1\"\n"
+                      "  property int rates: camera.frameRates.length\n"
+                      "  property int back: VideoSource.BACK_CAMERA\n}",
+                      QUrl());
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("byId").toBool(), true);
+    QCOMPARE(object->property("isCamera").toBool(), true);
+    QCOMPARE(object->property("front").toBool(), true);
+    QCOMPARE(object->property("rates").toInt(), 2);
+    QCOMPARE(object->property("back").toInt(), int(VideoSource::BACK_CAMERA));
 }
 
 QTEST_GUILESS_MAIN(TestCameras)
