@@ -1,5 +1,7 @@
 // The cameras of a phone: the capture server's camera list read from its exact output, the
-// recording size chosen for a resolution, and the server's options per source and setting.
+// recording size chosen for a resolution, the server's options per source and setting, and
+// why a camera stream failed.
+#include "adb/camerafailure.h"
 #include "adb/cameralist.h"
 #include "adb/servercommand.h"
 
@@ -73,6 +75,8 @@ private slots:
     void options();
     void listOptions();
     void readableFromQml();
+    void failure_data();
+    void failure();
 };
 
 void TestCameras::parse_data()
@@ -348,6 +352,42 @@ void TestCameras::readableFromQml()
     QCOMPARE(object->property("front").toBool(), true);
     QCOMPARE(object->property("rates").toInt(), 2);
     QCOMPARE(object->property("back").toInt(), int(VideoSource::BACK_CAMERA));
+}
+
+void TestCameras::failure_data()
+{
+    QTest::addColumn<QString>("output"); // the server's standard error and output
+    QTest::addColumn<bool>("codecHeader");
+    QTest::addColumn<int>("kind");
+
+    const QString device = "[server] INFO: Device: [Google] google Pixel 7 (Android 13)\n";
+    QTest::newRow("Android 11") << device + "[server] ERROR: Camera mirroring is not supported before Android 12\n"
+                                << false << int(CameraFailure::NEEDS_ANDROID_12);
+    QTest::newRow("id not found, with the list after it")
+        << device + "[server] ERROR: Camera with id 7 not found\nList of cameras:\n"
+                    "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
+        << false << int(CameraFailure::ID_NOT_FOUND);
+    QTest::newRow("no camera of that facing: nothing said") << device + "[server] INFO: something else\n" << false
+                                                             << int(CameraFailure::FACING_MISSING);
+    QTest::newRow("no size, in the stack trace")
+        << device + "[server] ERROR: Video encoding error\r\njava.io.IOException: Could not select camera size\r\n"
+                    "\tat com.genymobile.scrcpy.video.CameraCapture.prepare(CameraCapture.java:141)\r\n"
+        << false << int(CameraFailure::NO_SIZE);
+    QTest::newRow("camera taken while streaming")
+        << device + "[server] INFO: Using camera '0'\n[server] WARN: Camera disconnected\n" << true
+        << int(CameraFailure::DISCONNECTED);
+    QTest::newRow("streamed, then the client left") << device + "[server] INFO: Using camera '0'\n" << true
+                                                     << int(CameraFailure::NONE);
+    QTest::newRow("words not the server's own") << "Camera disconnected\nCamera with id 3 not found\n" << true
+                                                << int(CameraFailure::NONE);
+}
+
+void TestCameras::failure()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, codecHeader);
+    QFETCH(int, kind);
+    QCOMPARE(int(CameraFailure::read(output, codecHeader)), kind);
 }
 
 QTEST_GUILESS_MAIN(TestCameras)
