@@ -2,6 +2,7 @@
 // through a forward tunnel (the screen and the cameras, with their errors), Wi-Fi mode, and
 // the unauthorized, disappearing and several-phone cases. Every adb here talks to the
 // fixture's private server.
+#include "adb/camerafailure.h"
 #include "adb/cameralist.h"
 #include "adb/servercommand.h"
 #include "adbfixture.h"
@@ -757,28 +758,32 @@ void PhonesimAdbTest::cameraErrors_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("headerBytes"); // what the video connection gets before it closes; -1: no server
     QTest::addColumn<QString>("said");    // on standard error; empty: no error line at all
+    QTest::addColumn<int>("failure");     // what the program reads from it
 
     const QStringList rest{"video_bit_rate=2000000", "capture_orientation=0", "tunnel_forward=true", "audio=false",
                            "scid=00000c03"};
     const QStringList back = QStringList{"3.0.2", "video_source=camera", "camera_facing=back"} + rest;
     QTest::newRow("Android 11") << 30 << "back,front" << "" << -1 << back << -1
-                                << "[server] ERROR: Camera mirroring is not supported before Android 12\n";
+                                << "[server] ERROR: Camera mirroring is not supported before Android 12\n"
+                                << int(CameraFailure::NEEDS_ANDROID_12);
     QTest::newRow("camera id not found")
         << 33 << "back,front" << "" << -1 << QStringList{"3.0.2", "video_source=camera", "camera_id=7"} + rest << 64
         << "[server] ERROR: Camera with id 7 not found\nList of cameras:\n"
            "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
-           "    --camera-id=1    (front, 3280x2464, fps=[15, 30])\n";
+           "    --camera-id=1    (front, 3280x2464, fps=[15, 30])\n"
+        << int(CameraFailure::ID_NOT_FOUND);
     QTest::newRow("no camera of that facing")
         << 33 << "back" << "" << -1 << QStringList{"3.0.2", "video_source=camera", "camera_facing=front"} + rest << 64
-        << "";
+        << "" << int(CameraFailure::FACING_MISSING);
     QTest::newRow("no size within max_size")
         << 33 << "back" << "4000x3000" << -1
         << QStringList{"3.0.2", "video_source=camera", "camera_facing=back", "max_size=1920"} + rest << 64
-        << "~Could not select camera size";
+        << "~Could not select camera size" << int(CameraFailure::NO_SIZE);
     QTest::newRow("camera taken by another app") << 33 << "back" << "" << 1500
                                                  << QStringList{"3.0.2", "video_source=camera", "camera_facing=back",
                                                                 "camera_size=640x480"} + rest
-                                                 << 76 << "[server] WARN: Camera disconnected\n";
+                                                 << 76 << "[server] WARN: Camera disconnected\n"
+                                                 << int(CameraFailure::DISCONNECTED);
 }
 
 // Each way a camera stream fails, as the 3.0.2 server fails: what it prints, how far the
@@ -792,6 +797,7 @@ void PhonesimAdbTest::cameraErrors()
     QFETCH(QStringList, options);
     QFETCH(int, headerBytes);
     QFETCH(QString, said);
+    QFETCH(int, failure);
     PhoneConfig config;
     config.sdk = sdk;
     QString error;
@@ -806,6 +812,7 @@ void PhonesimAdbTest::cameraErrors()
     run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000c03"}, 0);
     QProcess server;
     server.start(QStringLiteral("adb"), adbServer(serial, kRunJar, options));
+    bool codecHeader = false;
     if (headerBytes >= 0) {
         QTcpSocket video;
         QVERIFY(connectVideo(video, port.toUShort(), server));
@@ -821,6 +828,7 @@ void PhonesimAdbTest::cameraErrors()
             got += video.readAll();
         }
         QVERIFY(!deadline.hasExpired());
+        codecHeader = got.size() >= 76;
         if (headerBytes == 64)
             QCOMPARE(got.size(), 64);
         else
@@ -829,6 +837,7 @@ void PhonesimAdbTest::cameraErrors()
     QVERIFY(server.waitForFinished(30000));
     QCOMPARE(server.exitCode(), 0);
     const QString errors = QString::fromUtf8(server.readAllStandardError());
+    QCOMPARE(int(CameraFailure::read(errors + QString::fromUtf8(server.readAllStandardOutput()), codecHeader)), failure);
     if (said.startsWith('~'))
         QVERIFY2(errors.startsWith("[server] ERROR: Video encoding error\n") && errors.contains(said.mid(1)),
                  qPrintable(errors));
