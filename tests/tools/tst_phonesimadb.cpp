@@ -93,6 +93,23 @@ private:
     QString run(const QStringList &arguments, int expectedCode);
     // A phone with that configuration, listed, its server jar staged; nullptr on failure.
     Phone *cameraPhone(PhoneConfig config);
+    // One capture server through a forward tunnel: the forward, the server's adb process and
+    // the client's connections (video, audio when asked, control).
+    struct Tunnel
+    {
+        QString serial;
+        quint16 port = 0;
+        QProcess server;
+        QTcpSocket video;
+        QTcpSocket audio;
+        QTcpSocket control;
+    };
+    // Forwards a free port to the server's socket and starts the server with these options.
+    void startServer(Tunnel &tunnel, const QString &serial, const QString &scid, const QStringList &options);
+    // Connects the client as the program does; false when the server never answers.
+    bool connectClient(Tunnel &tunnel, bool audio);
+    // The client leaves: the server ends, its forward is removed. False when it does not end.
+    bool closeTunnel(Tunnel &tunnel);
     // The program's options for a source, from the phone's own camera list.
     QStringList sourceOptions(const QString &serial, const QString &source, int resolution, int fps,
                               const QStringList &sound, const QString &scid);
@@ -590,6 +607,38 @@ Phone *PhonesimAdbTest::cameraPhone(PhoneConfig config)
     return phone && stageJar(phone->emulatorSerial()) ? phone : nullptr;
 }
 
+void PhonesimAdbTest::startServer(Tunnel &tunnel, const QString &serial, const QString &scid, const QStringList &options)
+{
+    tunnel.serial = serial;
+    tunnel.port = testenv::freeTcpPort();
+    run({"-s", serial, "forward", "tcp:" + QString::number(tunnel.port), "localabstract:scrcpy_" + scid}, 0);
+    tunnel.server.start(QStringLiteral("adb"), adbServer(serial, kRunJar, options));
+}
+
+bool PhonesimAdbTest::connectClient(Tunnel &tunnel, bool audio)
+{
+    if (!connectVideo(tunnel.video, tunnel.port, tunnel.server))
+        return false;
+    for (QTcpSocket *socket : {&tunnel.audio, &tunnel.control}) {
+        if (socket == &tunnel.audio && !audio)
+            continue;
+        socket->connectToHost(QHostAddress::LocalHost, tunnel.port);
+        if (!socket->waitForConnected(5000))
+            return false;
+    }
+    return true;
+}
+
+bool PhonesimAdbTest::closeTunnel(Tunnel &tunnel)
+{
+    tunnel.video.close();
+    tunnel.audio.close();
+    tunnel.control.close();
+    const bool ended = tunnel.server.state() == QProcess::NotRunning || tunnel.server.waitForFinished(30000);
+    run({"-s", tunnel.serial, "forward", "--remove", "tcp:" + QString::number(tunnel.port)}, 0);
+    return ended;
+}
+
 QStringList PhonesimAdbTest::sourceOptions(const QString &serial, const QString &source, int resolution, int fps,
                                            const QStringList &sound, const QString &scid)
 {
@@ -674,25 +723,15 @@ void PhonesimAdbTest::cameraStream()
     Phone *phone = cameraPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
-    const QString port = QString::number(testenv::freeTcpPort());
-    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000c01"}, 0);
-    QProcess server;
-    server.start(QStringLiteral("adb"),
-                 adbServer(serial, kRunJar, sourceOptions(serial, source, 1280, 30, {}, "00000c01")));
-    QTcpSocket video;
-    QVERIFY(connectVideo(video, port.toUShort(), server));
-    QTcpSocket control;
-    control.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    QVERIFY(control.waitForConnected(5000));
-    const QByteArray header = readExactly(video, 64 + 12, QDeadlineTimer(60000));
+    Tunnel tunnel;
+    startServer(tunnel, serial, "00000c01", sourceOptions(serial, source, 1280, 30, {}, "00000c01"));
+    QVERIFY(connectClient(tunnel, false));
+    const QByteArray header = readExactly(tunnel.video, 64 + 12, QDeadlineTimer(60000));
     QCOMPARE(header.size(), 76);
     QCOMPARE(QSize(int(qFromBigEndian<quint32>(header.constData() + 68)), int(qFromBigEndian<quint32>(header.constData() + 72))),
              size);
-    QCOMPARE(tintOf(firstPicture(video), m_dir.path()), tint);
-    video.close();
-    control.close();
-    QVERIFY(server.waitForFinished(20000));
-    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+    QCOMPARE(tintOf(firstPicture(tunnel.video), m_dir.path()), tint);
+    QVERIFY(closeTunnel(tunnel));
 }
 
 void PhonesimAdbTest::cameraMicrophone_data()
@@ -711,18 +750,10 @@ void PhonesimAdbTest::cameraMicrophone()
     Phone *phone = cameraPhone({});
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
-    const QString port = QString::number(testenv::freeTcpPort());
-    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000c02"}, 0);
-    QProcess server;
-    server.start(QStringLiteral("adb"), adbServer(serial, kRunJar, sourceOptions(serial, "back", 640, 30, sound, "00000c02")));
-    QTcpSocket video;
-    QVERIFY(connectVideo(video, port.toUShort(), server));
-    QTcpSocket audio;
-    audio.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    QVERIFY(audio.waitForConnected(5000));
-    QTcpSocket control;
-    control.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    QVERIFY(control.waitForConnected(5000));
+    Tunnel tunnel;
+    startServer(tunnel, serial, "00000c02", sourceOptions(serial, "back", 640, 30, sound, "00000c02"));
+    QVERIFY(connectClient(tunnel, true));
+    QTcpSocket &audio = tunnel.audio;
     QCOMPARE(readExactly(audio, 4, QDeadlineTimer(60000)), QByteArray("\0aac", 4));
     // The configuration packet, then about 1.5 s of frames.
     QList<QByteArray> frames;
@@ -742,11 +773,7 @@ void PhonesimAdbTest::cameraMicrophone()
     out.close();
     const double heard = soundcheck::toneFrequency(file);
     QVERIFY2(qAbs(heard - frequency) < 5, qPrintable(QString::number(heard)));
-    video.close();
-    audio.close();
-    control.close();
-    QVERIFY(server.waitForFinished(20000));
-    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+    QVERIFY(closeTunnel(tunnel));
 }
 
 void PhonesimAdbTest::cameraErrors_data()
@@ -807,18 +834,13 @@ void PhonesimAdbTest::cameraErrors()
     config.cameraTakenAfterMs = takenAfter;
     Phone *phone = cameraPhone(config);
     QVERIFY(phone);
-    const QString serial = phone->emulatorSerial();
-    const QString port = QString::number(testenv::freeTcpPort());
-    run({"-s", serial, "forward", "tcp:" + port, "localabstract:scrcpy_00000c03"}, 0);
-    QProcess server;
-    server.start(QStringLiteral("adb"), adbServer(serial, kRunJar, options));
+    Tunnel tunnel;
+    startServer(tunnel, phone->emulatorSerial(), "00000c03", options);
+    QProcess &server = tunnel.server;
     bool codecHeader = false;
     if (headerBytes >= 0) {
-        QTcpSocket video;
-        QVERIFY(connectVideo(video, port.toUShort(), server));
-        QTcpSocket control;
-        control.connectToHost(QHostAddress::LocalHost, port.toUShort());
-        QVERIFY(control.waitForConnected(5000));
+        QVERIFY(connectClient(tunnel, false));
+        QTcpSocket &video = tunnel.video;
         // Everything until the server closes the connection.
         QByteArray got;
         const QDeadlineTimer deadline(60000);
@@ -845,12 +867,11 @@ void PhonesimAdbTest::cameraErrors()
         QCOMPARE(errors, said);
     if (headerBytes < 0) {
         // Nothing ever listened: the tunnel's connection closes at once.
-        QTcpSocket video;
-        video.connectToHost(QHostAddress::LocalHost, port.toUShort());
-        QVERIFY(video.waitForConnected(5000));
-        QCOMPARE(readExactly(video, 1, QDeadlineTimer(5000)), QByteArray());
+        tunnel.video.connectToHost(QHostAddress::LocalHost, tunnel.port);
+        QVERIFY(tunnel.video.waitForConnected(5000));
+        QCOMPARE(readExactly(tunnel.video, 1, QDeadlineTimer(5000)), QByteArray());
     }
-    run({"-s", serial, "forward", "--remove", "tcp:" + port}, 0);
+    QVERIFY(closeTunnel(tunnel));
 }
 
 QTEST_GUILESS_MAIN(PhonesimAdbTest)
