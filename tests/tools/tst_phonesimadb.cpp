@@ -78,6 +78,9 @@ private slots:
     void disappearing();
     void severalPhones();
     void command();
+    void commandCameraOptions();
+    void commandRefusesCameraOptions_data();
+    void commandRefusesCameraOptions();
     void cameraList_data();
     void cameraList();
     void cameraStream_data();
@@ -533,6 +536,59 @@ void PhonesimAdbTest::command()
     QCOMPARE(sim.exitCode(), 0);
     for (const QString &serial : serials)
         QVERIFY(m_adb.waitForState(serial, QString()));
+}
+
+// The command's camera options reach its phones.
+void PhonesimAdbTest::commandCameraOptions()
+{
+    QProcess sim;
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"),
+              {"--adb-port", QString::number(m_adb.serverPort()), "--cameras", "front", "--camera-sizes", "800x600"});
+    QVERIFY(sim.waitForStarted());
+    static const QRegularExpression listens(QStringLiteral("listens on 127\\.0\\.0\\.1:\\d+ as (emulator-\\d+)"));
+    QString serial;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (sim.canReadLine()) {
+                const QRegularExpressionMatch m = listens.match(QString::fromUtf8(sim.readLine()));
+                if (m.hasMatch())
+                    serial = m.captured(1);
+            }
+            return !serial.isEmpty();
+        },
+        10000));
+    QVERIFY(m_adb.waitForState(serial, QStringLiteral("device")));
+    QVERIFY(stageJar(serial));
+    const QString list = run(adbServer(serial, kRunJar, ServerCommand::cameraListOptions()), 0);
+    QVERIFY2(list.contains("List of cameras:\n    --camera-id=0    (front, 3280x2464, fps=[15, 30])\n        - 800x600\n"),
+             qPrintable(list));
+    sim.kill();
+    QVERIFY(sim.waitForFinished(10000));
+    QVERIFY(m_adb.waitForState(serial, QString()));
+}
+
+void PhonesimAdbTest::commandRefusesCameraOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown facing") << QStringList{"--cameras", "back,side"} << "--cameras needs none, denied or facings";
+    QTest::newRow("size without x") << QStringList{"--camera-sizes", "1920"} << "--camera-sizes needs sizes WxH";
+    QTest::newRow("tiny size") << QStringList{"--camera-sizes", "1920x1080,8x8"} << "--camera-sizes needs sizes WxH";
+    QTest::newRow("negative time") << QStringList{"--camera-taken", "-5"} << "--camera-taken needs milliseconds";
+}
+
+// A wrong camera option ends the command at once with the reason, before any phone starts.
+void PhonesimAdbTest::commandRefusesCameraOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QProcess sim;
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"),
+              QStringList{"--adb-port", "0"} + arguments);
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), 2);
+    const QString error = QString::fromUtf8(sim.readAllStandardError());
+    QVERIFY2(error.contains(said), qPrintable(error));
 }
 
 namespace {
