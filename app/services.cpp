@@ -5,8 +5,10 @@
 #include "adb/videosource.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
+#include "download/fetchoutcome.h"
 #include "obs/obsoutcome.h"
 #include "relay/relaycode.h"
+#include "theme/progressitem.h"
 #include "theme/toou2d.h"
 
 #include <QQmlContext>
@@ -22,6 +24,8 @@ void registerFrontEndTypes()
     qmlRegisterType<AdbProcess>("AdbProcess", 1, 0, "AdbProcess");
     registerRelayCode();
     registerObsOutcome();
+    registerFetchOutcome();
+    registerProgressItem();
     registerStreamState();
     registerDeviceState();
     registerVideoSource();
@@ -37,6 +41,7 @@ void publishServices(QQmlContext *context, Services &services)
     context->setContextProperty(QStringLiteral("languageTranslator"), &LanguageTranslator::instance());
     context->setContextProperty(QStringLiteral("utils"), &services.utils);
     context->setContextProperty(QStringLiteral("serverFile"), &services.serverFile);
+    context->setContextProperty(QStringLiteral("downloads"), &services.downloads);
     context->setContextProperty(QStringLiteral("filePicker"), &services.filePicker);
     context->setContextProperty(QStringLiteral("checkUpdate"), &services.checkUpdate);
     context->setContextProperty(QStringLiteral("flvUtils"), &services.flvUtils);

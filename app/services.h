@@ -5,6 +5,7 @@
 // make it before the engine it is published to, so that no document outlives a service.
 #include "audio/audiooutput.h"
 #include "config/configagent.h"
+#include "download/downloads.h"
 #include "obs/obslink.h"
 #include "process/processcaller.h"
 #include "relay/flvutils.h"
@@ -22,6 +23,8 @@ struct Services {
     ProcessCaller processCaller;
     Utils utils;
     ServerFile serverFile;
+    // Fetches the capture server and the sound app; uses serverFile, so it comes after it.
+    Downloads downloads{serverFile};
     // Owns the file dialog while it is open.
     FilePicker filePicker;
     // Its destructor waits for a running read of the update description.
@@ -37,7 +40,7 @@ struct Services {
 };
 
 // Registers the QML types the documents import: Toou2D, AdbProcess, RelayCode, StreamState,
-// AudioOutput, ObsOutcome.
+// AudioOutput, ObsOutcome, FetchOutcome, ProgressItem.
 // Later calls do nothing.
 void registerFrontEndTypes();
 

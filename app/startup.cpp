@@ -8,9 +8,10 @@
 #include "app/services.h"
 #include "platform/instancelock.h"
 
-#include <QDebug>
 #include <QApplication>
+#include <QDebug>
 #include <QLocale>
+#include <QNetworkProxyFactory>
 #include <QQmlApplicationEngine>
 #include <QWindow>
 
@@ -53,6 +54,9 @@ int tavimoMain(int argc, char *argv[])
     // A QApplication, not only a QGuiApplication: the file dialog falls back to Qt's own
     // (widgets) where the desktop offers none.
     QApplication app(argc, argv);
+
+    // Downloads (the update check, the files a first run needs) go through the system's proxy.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     // Made before the engine, so that no document can outlive them while the engine tears down.
     Services services;

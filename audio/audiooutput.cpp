@@ -1,6 +1,7 @@
 #include "audio/audiooutput.h"
 
 #include "audio/audiostream.h"
+#include "util/appdata.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -9,9 +10,9 @@
 #include <QMetaEnum>
 #include <QProcessEnvironment>
 
-AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
+AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir, const QString &dataDir)
     : QObject(parent), m_scriptDir(scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : scriptDir),
-      m_script(this)
+      m_dataDir(dataDir.isEmpty() ? appDataDir() : dataDir), m_script(this)
 {
     m_socketThread.setObjectName(QStringLiteral("AudioOutput"));
     m_script.setWorkingDirectory(QDir::toNativeSeparators(m_scriptDir));
@@ -31,10 +32,7 @@ AudioOutput::AudioOutput(QObject *parent, const QString &scriptDir)
 AudioOutput::~AudioOutput()
 {
     m_script.disconnect(this);
-    if (m_script.state() != QProcess::NotRunning) {
-        m_script.kill();
-        m_script.waitForFinished(1000);
-    }
+    m_script.endTree();
     stop();
 }
 
@@ -68,8 +66,7 @@ bool AudioOutput::runScript(const QString &serial, int port, Purpose purpose)
     if (m_script.state() != QProcess::NotRunning) {
         // A new request replaces the one under way, which is then no longer reported.
         m_purpose = Purpose::None;
-        m_script.kill();
-        m_script.waitForFinished(1000);
+        m_script.endTree();
     }
     m_purpose = purpose;
     m_serial = serial;
@@ -88,9 +85,15 @@ bool AudioOutput::runScript(const QString &serial, int port, Purpose purpose)
         environment.insert(QStringLiteral("SNDCPY_INSTALL_ONLY"), QStringLiteral("1"));
     else
         environment.remove(QStringLiteral("SNDCPY_INSTALL_ONLY"));
+    // A fetched app file (no root needed) goes before the one beside the script.
+    const QString fetchedApp = QDir(m_dataDir).filePath(QString::fromLatin1(AppFileName));
+    if (QFileInfo(fetchedApp).isFile())
+        environment.insert(QStringLiteral("SNDCPY_APK"), QDir::toNativeSeparators(fetchedApp));
+    else
+        environment.remove(QStringLiteral("SNDCPY_APK"));
     m_script.setProcessEnvironment(environment);
     m_script.start(script, {serial, QString::number(port)}, QIODevice::ReadWrite);
-    m_scriptTimer.start(ScriptTimeoutMs);
+    m_scriptTimer.start(m_scriptTimeoutMs);
     return true;
 }
 
@@ -118,6 +121,10 @@ void AudioOutput::scriptFinished(int exitCode, QProcess::ExitStatus status)
         return;
     if (purpose == Purpose::Start)
         qInfo().noquote() << "AudioOutput::run sndcpy cost:" << m_cost.elapsed() << "milliseconds";
+    if (status == QProcess::NormalExit && exitCode == ScriptNoAppStatus) {
+        fail(AUDIO_APP_MISSING, m_lastMessage);
+        return;
+    }
     if (status == QProcess::CrashExit || exitCode != 0) {
         fail(AUDIO_SCRIPT_FAILED, m_lastMessage);
         return;
@@ -132,9 +139,10 @@ void AudioOutput::scriptTimedOut()
 {
     if (m_purpose == Purpose::None)
         return;
-    // Left running: the next run or the forwarder's end kills it.
     qWarning() << "AudioOutput::sndcpy.bat crashed";
+    // Reported first: its end, which follows, belongs to no run any more.
     fail(AUDIO_SCRIPT_TIMEOUT, m_lastMessage);
+    m_script.endTree();
 }
 
 void AudioOutput::fail(int reason, const QString &detail)
@@ -154,11 +162,20 @@ void AudioOutput::openPlayback(int port)
     connect(&m_socketThread, &QThread::finished, stream, &QObject::deleteLater);
     connect(this, &AudioOutput::connectTo, stream, &AudioStream::connectTo);
     const QString serial = m_serial;
-    connect(stream, &AudioStream::connectFailed, this, [this, serial](int failedPort) {
+    const quint64 playback = ++m_playback;
+    // Queued from the socket thread: a report of a playback already replaced is not this one's.
+    const auto ends = [this, serial, playback](int reason, int endedPort) {
+        if (playback != m_playback || !m_running)
+            return;
         stop();
-        emit audioFailed(serial, AUDIO_CONNECT_FAILED, QStringLiteral("127.0.0.1:%1").arg(failedPort));
+        emit audioFailed(serial, reason, QStringLiteral("127.0.0.1:%1").arg(endedPort));
+    };
+    connect(stream, &AudioStream::connectFailed, this, [ends](int failedPort) { ends(AUDIO_CONNECT_FAILED, failedPort); });
+    connect(stream, &AudioStream::ended, this, [ends](int endedPort) { ends(AUDIO_ENDED, endedPort); });
+    connect(stream, &AudioStream::started, this, [this, playback] {
+        if (playback == m_playback && m_running)
+            setState(AUDIO_PLAYING);
     });
-    connect(stream, &AudioStream::started, this, [this] { setState(AUDIO_PLAYING); });
     m_socketThread.start(QThread::currentThread()->priority());
     emit connectTo(port);
     setRunning(true);

@@ -7,9 +7,13 @@
 // script is launched, the playback begins when the script has ended, and any failure is
 // reported through audioFailed for the user to see. `state` and `serial` say which phone's
 // sound is starting (script and connection attempts) or playing (its first bytes came).
+// A script past its time limit is ended with the adb commands it started. A playback whose
+// sound stops after it came ends, and says so (AUDIO_ENDED).
 // Lives on the GUI thread and owns the script process (a child, so that its end can be
 // watched), the socket thread and, through it, the playback (which lives on the socket
 // thread and is deleted when the thread finishes).
+#include "audio/scriptprocess.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -36,14 +40,22 @@ public:
         AUDIO_SCRIPT_FAILED = 2,    // the script reported a failure (detail: its last message)
         AUDIO_SCRIPT_TIMEOUT = 3,   // the script did not end within 30 s
         AUDIO_CONNECT_FAILED = 4,   // no sound came on the forwarded port within 10 s
+        AUDIO_APP_MISSING = 5,      // the phone lacks the app and no app file is at hand
+        AUDIO_ENDED = 6,            // the sound stopped after it had come (the app ended, the phone went)
     };
     Q_ENUM(AudioFailure)
 
     static constexpr int DefaultPort = 20189;
     static constexpr int ScriptTimeoutMs = 30000;
+    // The sound app's file; the one in the user's data folder goes first, then the script's own.
+    static constexpr const char *AppFileName = "sndcpy.apk";
+    // The script's exit status when it has no app file to install.
+    static constexpr int ScriptNoAppStatus = 3;
 
-    // scriptDir: where the script lies (the program's folder unless told otherwise).
-    explicit AudioOutput(QObject *parent = nullptr, const QString &scriptDir = QString());
+    // scriptDir: where the script lies (the program's folder unless told otherwise); dataDir:
+    // the user's data folder, where a fetched app file lies.
+    explicit AudioOutput(QObject *parent = nullptr, const QString &scriptDir = QString(),
+                         const QString &dataDir = QString());
     ~AudioOutput() override;
 
     // False when the script could not be launched (audioFailed has then been emitted).
@@ -51,6 +63,8 @@ public:
     // Installs the phone's audio app (again) and nothing else.
     Q_INVOKABLE void installonly(const QString &serial, int port = DefaultPort);
     Q_INVOKABLE void stop();
+    // For tests: a shorter limit than ScriptTimeoutMs for the script.
+    void setScriptTimeout(int ms) { m_scriptTimeoutMs = ms; }
 
     bool isRunning() const { return m_running; }
     AudioState state() const { return m_state; }
@@ -79,8 +93,12 @@ private:
     void setState(AudioState state);
 
     QString m_scriptDir;
-    QProcess m_script;
+    QString m_dataDir;
+    ScriptProcess m_script;
     QTimer m_scriptTimer;
+    int m_scriptTimeoutMs = ScriptTimeoutMs;
+    // Counts the playbacks opened: a report of an earlier one that arrives late is ignored.
+    quint64 m_playback = 0;
     QElapsedTimer m_cost;
     // What the running script is for; None once it has been dealt with.
     Purpose m_purpose = Purpose::None;

@@ -78,6 +78,7 @@ void AudioStream::closed()
 {
     if (m_started) {
         qInfo() << "AudioOutput::audio stream ended";
+        emit ended(m_port);
         return;
     }
     if (m_deadline.hasExpired()) {

@@ -6,7 +6,8 @@
 // The phone's audio app opens its socket a moment after it is started, and until then adb's
 // forward accepts a connection and closes it: a refused connection or an end of stream before
 // the first bytes means "not ready yet", and the connection is tried again until
-// ConnectWindowMs has passed (then connectFailed). After the first bytes, started().
+// ConnectWindowMs has passed (then connectFailed). After the first bytes, started(); a
+// connection that closes after that has lost the phone's sound: ended().
 // Lives on the forwarder's socket thread and owns its socket and sink there: the sink is
 // written only from the thread it was made on. Deleted when that thread finishes.
 #include <QByteArray>
@@ -34,6 +35,8 @@ signals:
     void connectFailed(int port);
     // The first sound bytes have come.
     void started();
+    // The sound stopped after it had come: the connection closed.
+    void ended(int port);
 
 private:
     void attempt();

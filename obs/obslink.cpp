@@ -3,13 +3,24 @@
 #include "config/appsettings.h"
 #include "obs/obsadder.h"
 #include "obs/obsinput.h"
+#include "util/appdata.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QSettings>
+#include <QUrl>
 
 namespace {
 const QString HostKey = QStringLiteral("obsHost");
 const QString PortKey = QStringLiteral("obsPort");
 const QString DefaultHost = QStringLiteral("127.0.0.1");
+// Which input in the broadcaster belongs to which phone, by the phone's own serial.
+const QString InputsFile = QStringLiteral("obs-inputs.ini");
+const QString InputsGroup = QStringLiteral("inputs");
+
+QString inputsPath() { return appDataDir() + QLatin1Char('/') + InputsFile; }
+// A serial as one INI key: "/" and "\" would otherwise split it into groups.
+QString keyOf(const QString &serial) { return QString::fromLatin1(QUrl::toPercentEncoding(serial)); }
 
 } // namespace
 
@@ -24,6 +35,10 @@ ObsLink::ObsLink(QObject *parent) : QObject(parent)
     });
     applyServer();
     password_.load();
+    QSettings file(inputsPath(), QSettings::IniFormat);
+    file.beginGroup(InputsGroup);
+    for (const QString &key : file.childKeys())
+        names_.insert(QUrl::fromPercentEncoding(key.toLatin1()), file.value(key).toString());
 }
 
 void ObsLink::applyServer()
@@ -44,8 +59,11 @@ void ObsLink::saveServer(const QString &host, int port, const QString &password,
         applyServer();
         emit serverChanged();
     }
-    if (!(keepPassword && password.isEmpty()) && password != password_.password())
+    if (!(keepPassword && password.isEmpty()) && password != password_.password()) {
         password_.save(password);
+        // In use at once, not only once the keyring has answered (which may take long).
+        applyServer();
+    }
 }
 
 void ObsLink::testConnection(const QString &host, int port, const QString &password)
@@ -69,16 +87,20 @@ void ObsLink::testConnection(const QString &host, int port, const QString &passw
 
 void ObsLink::addToObs(const QString &serial, const QString &code, const QString &modelName)
 {
-    if (adding_.contains(serial))
+    if (serial.isEmpty() || adding_.contains(serial))
         return;
     setAdding(serial, true);
-    QStringList otherPhones;
-    for (auto it = names_.cbegin(); it != names_.cend(); ++it) {
-        if (it.key() != serial)
-            otherPhones.append(it.value());
+    QString name = names_.value(serial);
+    if (name.isEmpty()) {
+        // A name no other phone's input has, kept for good: after a restart the phone finds
+        // its own input again whichever phone is added first.
+        const QStringList otherPhones = names_.values();
+        name = ObsInput::name(modelName.isEmpty() ? serial : modelName, serial, otherPhones);
+        names_.insert(serial, name);
+        QDir().mkpath(appDataDir());
+        QSettings file(inputsPath(), QSettings::IniFormat);
+        file.setValue(InputsGroup + QLatin1Char('/') + keyOf(serial), name);
     }
-    const QString name = ObsInput::name(modelName.isEmpty() ? serial : modelName, serial, otherPhones);
-    names_.insert(serial, name);
     qInfo().noquote() << "Add to OBS:" << serial << name << code;
     auto *adder = new ObsAdder(&client_, name, ObsInput::settings(code), this);
     connect(adder, &ObsAdder::finished, this, [this, serial, code](ObsOutcome::Outcome outcome, const QString &detail) {

@@ -2,7 +2,8 @@
 // The front end's way to the broadcaster (published as `obsLink`): the server's address and
 // password, "Test connection", and "Add to OBS" for a phone's stream. Results leave through
 // signals with an ObsOutcome; which phones are in the broadcaster, with which code, and which
-// are being added, are properties the rows bind to.
+// are being added, are properties the rows bind to. Each phone has an input of its own, whose
+// name is chosen once and kept in the user's data, so no phone ever takes over another's.
 // Main thread; owns its client, the password store and the additions under way.
 #include "obs/obsclient.h"
 #include "obs/obsoutcome.h"
@@ -43,7 +44,8 @@ public:
     // Connects with these values (an empty password: the stored one) and reports the
     // broadcaster's version through connectionTested.
     Q_INVOKABLE void testConnection(const QString &host, int port, const QString &password);
-    // Puts the phone's stream (its Tavimo code) into the broadcaster's current scene.
+    // Puts the phone's stream (its Tavimo code) into the broadcaster's current scene, in the
+    // phone's own input. `serial` is the phone's own serial, which its input is kept under.
     Q_INVOKABLE void addToObs(const QString &serial, const QString &code, const QString &modelName);
 
 signals:
@@ -66,7 +68,8 @@ private:
     QString host_;
     int port_ = DefaultPort;
     QVariantMap inputs_;
-    // Per serial, the name of its input.
+    // Per phone's own serial, the name of its input; kept in "obs-inputs.ini" in the
+    // application data folder.
     QHash<QString, QString> names_;
     QStringList adding_;
 };

@@ -1,6 +1,7 @@
 #include "util/serverfile.h"
 
 #include "util/appdata.h"
+#include "util/placefile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -80,14 +81,16 @@ QString ServerFile::adopt(const QString &chosen)
     QFile from(source);
     if (!from.copy(partial))
         return QDir::toNativeSeparators(target) + QStringLiteral(": ") + from.errorString();
-    QFile::remove(target);
-    QFile moved(partial);
-    if (!moved.rename(target)) {
-        const QString why = moved.errorString();
-        QFile::remove(partial);
-        return QDir::toNativeSeparators(target) + QStringLiteral(": ") + why;
-    }
-    qInfo().noquote() << "Capture server file: copied" << QDir::toNativeSeparators(source) << "to" << target;
+    qInfo().noquote() << "Capture server file: copied" << QDir::toNativeSeparators(source) << "to" << partial;
+    return settle(partial);
+}
+
+QString ServerFile::settle(const QString &partial)
+{
+    const QString target = QDir(dataDir_).filePath(QString::fromLatin1(FileName));
+    const QString why = placeFile(partial, target);
+    if (why.isEmpty())
+        qInfo().noquote() << "Capture server file: put in place as" << QDir::toNativeSeparators(target);
     refresh();
-    return QString();
+    return why;
 }

@@ -36,6 +36,9 @@ public:
     // Copies the chosen file (a path or a file: URL) into the data folder, replacing the copy
     // there, then looks again. "" when done, else the path and the system's reason.
     Q_INVOKABLE QString adopt(const QString &chosen);
+    // Puts a finished file (in the data folder, on the same disk) in place by renaming it,
+    // then looks again. "" when done, else the path and the system's reason.
+    QString settle(const QString &partial);
 
     QString path() const { return path_; }
     bool knownRelease() const { return knownRelease_; }

@@ -84,6 +84,18 @@
         <source>Connect your device to this computer with a usb cable.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose file…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceRegistry</name>
@@ -171,6 +183,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The capture server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sound app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Unlock the phone, then Stop and Start to add its sound</source>
         <translation type="unfinished"></translation>
     </message>
@@ -249,6 +269,104 @@
     <name>DialogTitleBar</name>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FetchMessages</name>
+    <message>
+        <source>%1 B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 (%3 %)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was downloaded and checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download stopped: no data came for %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download failed: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server answered %1 instead of the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent the download on to an address that is not safe (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent an empty file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file came incomplete (%1 bytes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent a web page, not the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file that came is not the expected release (its SHA-256 is %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be saved: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavimo&apos;s installation names no download address for it (Config.ini beside the program).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The release archive is not as expected: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be put in place: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FetchPanel</name>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -343,6 +461,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Added to OBS.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -384,6 +506,26 @@
     </message>
     <message>
         <source>All files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The capture server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press Start again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sound app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press Start Audio again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -84,6 +84,18 @@
         <source>Connect your device to this computer with a usb cable.</source>
         <translation>用 USB 数据线将设备连接到这台电脑。</translation>
     </message>
+    <message>
+        <source>The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.</source>
+        <translation>缺少采集服务（scrcpy 3.0.2 的服务文件）。请下载它；如果您已有该文件，也可以选择它。</translation>
+    </message>
+    <message>
+        <source>Choose file…</source>
+        <translation>选择文件…</translation>
+    </message>
+    <message>
+        <source>The capture server</source>
+        <translation>采集服务</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRegistry</name>
@@ -171,6 +183,14 @@
         <translation>这部手机无法发送声音（需要 Android 11 或更高版本）</translation>
     </message>
     <message>
+        <source>The capture server</source>
+        <translation>采集服务</translation>
+    </message>
+    <message>
+        <source>The sound app</source>
+        <translation>声音应用</translation>
+    </message>
+    <message>
         <source>Unlock the phone, then Stop and Start to add its sound</source>
         <translation>解锁手机，然后点击“停止”再点击“开始”，即可加入它的声音</translation>
     </message>
@@ -250,6 +270,104 @@
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>FetchMessages</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 B</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 downloaded</source>
+        <translation>已下载 %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 (%3 %)</source>
+        <translation>%1 / %2（%3%）</translation>
+    </message>
+    <message>
+        <source>Nothing was kept.</source>
+        <translation>未保留任何文件。</translation>
+    </message>
+    <message>
+        <source>%1 was downloaded and checked.</source>
+        <translation>%1已下载并校验通过。</translation>
+    </message>
+    <message>
+        <source>The download was cancelled.</source>
+        <translation>下载已取消。</translation>
+    </message>
+    <message>
+        <source>The download stopped: no data came for %1 seconds.</source>
+        <translation>下载已停止：%1 秒内没有收到数据。</translation>
+    </message>
+    <message>
+        <source>The download failed: %1.</source>
+        <translation>下载失败：%1。</translation>
+    </message>
+    <message>
+        <source>The server answered %1 instead of the file.</source>
+        <translation>服务器返回了 %1，而不是文件。</translation>
+    </message>
+    <message>
+        <source>The server sent the download on to an address that is not safe (%1).</source>
+        <translation>服务器把下载转到了一个不安全的地址（%1）。</translation>
+    </message>
+    <message>
+        <source>The server sent an empty file.</source>
+        <translation>服务器发送了一个空文件。</translation>
+    </message>
+    <message>
+        <source>The file came incomplete (%1 bytes).</source>
+        <translation>文件不完整（%1 字节）。</translation>
+    </message>
+    <message>
+        <source>The server sent a web page, not the file.</source>
+        <translation>服务器发送的是网页，而不是文件。</translation>
+    </message>
+    <message>
+        <source>The file that came is not the expected release (its SHA-256 is %1).</source>
+        <translation>收到的文件不是预期的发布版本（其 SHA-256 为 %1）。</translation>
+    </message>
+    <message>
+        <source>The file could not be saved: %1.</source>
+        <translation>无法保存文件：%1。</translation>
+    </message>
+    <message>
+        <source>Tavimo&apos;s installation names no download address for it (Config.ini beside the program).</source>
+        <translation>Tavimo 的安装中没有为它设置下载地址（程序旁边的 Config.ini）。</translation>
+    </message>
+    <message>
+        <source>The release archive is not as expected: %1.</source>
+        <translation>发布压缩包与预期不符：%1。</translation>
+    </message>
+    <message>
+        <source>The file could not be put in place: %1.</source>
+        <translation>无法把文件放到位：%1。</translation>
+    </message>
+</context>
+<context>
+    <name>FetchPanel</name>
+    <message>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>Download progress</source>
+        <translation>下载进度</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -343,6 +461,10 @@
         <translation>没有收到手机的声音（%1）。请在手机上允许音频应用，然后再次点击“开启音频”。</translation>
     </message>
     <message>
+        <source>The phone&apos;s sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.</source>
+        <translation>手机的声音已停止（%1）：手机上的音频应用已结束，或手机已断开。点击“开启音频”可再次播放。</translation>
+    </message>
+    <message>
         <source>Added to OBS.</source>
         <translation>已添加到 OBS。</translation>
     </message>
@@ -385,6 +507,26 @@
     <message>
         <source>All files</source>
         <translation>所有文件</translation>
+    </message>
+    <message>
+        <source>The capture server</source>
+        <translation>采集服务</translation>
+    </message>
+    <message>
+        <source>Press Start again.</source>
+        <translation>请再次点击“开始”。</translation>
+    </message>
+    <message>
+        <source>The sound app</source>
+        <translation>声音应用</translation>
+    </message>
+    <message>
+        <source>Press Start Audio again.</source>
+        <translation>请再次点击“开启音频”。</translation>
+    </message>
+    <message>
+        <source>The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.</source>
+        <translation>手机需要声音应用（sndcpy.apk），而 Tavimo 还没有它。请点击“下载”获取，然后再次点击“开启音频”。</translation>
     </message>
 </context>
 <context>

@@ -16,7 +16,9 @@ function rowFor(record, records, notice) {
         androidVersion: record.androidVersion,
         notice: notice || "",
         // The notice says the capture server is missing: the row offers to choose the file.
-        offerChooseFile: false
+        offerChooseFile: false,
+        // The notice says the sound app is missing: the row offers to download it.
+        offerSoundApp: false
     }
 }
 

@@ -3,11 +3,19 @@ import QtGraphicalEffects 1.0
 import "../widget"
 
 // The guide layout, shown while no phone is connected: how to connect one. `warning` is
-// shown under the note when something keeps phones from being found at all.
+// shown under the note when something keeps phones from being found at all, and a missing
+// capture server is offered for download or to be chosen.
 Item {
     id: guide
 
     property string warning
+    readonly property bool serverMissing: serverFile.path === ""
+
+    signal chooseFileClicked()
+
+    // The file may have come or gone while no phone was connected.
+    onVisibleChanged: if (visible) serverFile.refresh()
+    Component.onCompleted: serverFile.refresh()
 
     width: 680
     height: content.height
@@ -81,6 +89,36 @@ Item {
                 XText {
                     groupName: "style_light_14_regular"
                     text: "•  " + qsTr("Connect your device to this computer with a usb cable.")
+                }
+
+                // Beside the phone, where there is room for it.
+                Item {
+                    visible: guide.serverMissing
+                    width: 1
+                    height: 8
+                }
+                XText {
+                    visible: guide.serverMissing
+                    width: 400
+                    wrapMode: Text.WordWrap
+                    groupName: "style_red_14_semibold"
+                    text: qsTr("The capture server (the scrcpy 3.0.2 server file) is missing. Download it, or choose the file if you have it.")
+                }
+                Row {
+                    visible: guide.serverMissing
+                    spacing: 8
+                    XButton {
+                        width: 120
+                        height: 24
+                        isSmall: true
+                        buttonText: qsTr("Choose file…")
+                        onClicked: guide.chooseFileClicked()
+                    }
+                    FetchPanel {
+                        width: 272
+                        fetch: downloads.server
+                        what: qsTr("The capture server")
+                    }
                 }
             }
         }

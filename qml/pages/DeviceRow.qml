@@ -23,6 +23,8 @@ Rectangle {
     property string audioNote
     // The notice says the capture server file is missing: offer to choose it.
     property bool offerChooseFile: false
+    // The notice says the sound app is missing: offer to download it.
+    property bool offerSoundApp: false
     property bool hasWifiDevice: false
     // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
     property string obsCode
@@ -212,6 +214,22 @@ Rectangle {
             buttonText: qsTr("Choose file…")
             Accessible.description: row.deviceName
             onClicked: row.chooseFileClicked()
+        }
+
+        FetchPanel {
+            visible: row.offerChooseFile
+            width: parent.width
+            fetch: downloads.server
+            what: qsTr("The capture server")
+            description: row.deviceName
+        }
+
+        FetchPanel {
+            visible: row.offerSoundApp
+            width: parent.width
+            fetch: downloads.soundApp
+            what: qsTr("The sound app")
+            description: row.deviceName
         }
     }
 

@@ -86,12 +86,13 @@ Item {
                 placeholder: table.placeholder
                 notice: model.notice
                 offerChooseFile: model.offerChooseFile
+                offerSoundApp: model.offerSoundApp
                 onChooseFileClicked: table.chooseServerFileClicked()
                 onNoticeClicked: table.noticeClicked(model.notice)
                 audioNote: audioStatus.serial === model.deviceSerial ? audioStatus.text : ""
                 hasWifiDevice: model.hasWifiDevice
-                obsCode: obsLink.inputs[model.deviceSerial] || ""
-                addingToObs: obsLink.adding.indexOf(model.deviceSerial) >= 0
+                obsCode: obsLink.inputs[model.realSerial] || ""
+                addingToObs: obsLink.adding.indexOf(model.realSerial) >= 0
                 onAddToObsClicked: table.addToObsClicked(index)
                 onActionClicked: table.actionClicked(index)
                 onCopyClicked: table.copyClicked(index)

@@ -1,6 +1,7 @@
 import QtQuick 2.14
 import QtQuick.Window 2.14
 import AudioOutput 1.0
+import FetchOutcome 1.0
 import ObsOutcome 1.0
 import StreamState 1.0
 import "../widget"
@@ -40,6 +41,7 @@ Item {
         y: 20
         visible: !mainLayout.connected
         warning: mainLayout.guideWarning
+        onChooseFileClicked: mainLayout.chooseServerFile()
     }
 
     DeviceTable {
@@ -88,6 +90,40 @@ Item {
         }
     }
 
+    // A finished download: the toast says how it went; a file in place takes the offer away.
+    FetchMessages { id: fetchMessages }
+
+    function fetchFinished(outcome, detail, what, offerField, next) {
+        var done = outcome === FetchOutcome.DONE
+        var text = fetchMessages.outcomeText(outcome, detail, what)
+        console.log("Tell the user: download " + text)
+        toast(done, done ? text + " " + next : text)
+        if (!done)
+            return
+        for (var i = 0; i < deviceModelList.count; ++i) {
+            var serial = deviceModelList.get(i).deviceSerial
+            if (deviceModelList.get(i)[offerField])
+                setNotice(serial, "")
+            deviceModelList.setProperty(i, offerField, false)
+        }
+    }
+
+    Connections {
+        target: downloads.server
+        function onFinished(outcome, detail) {
+            mainLayout.fetchFinished(outcome, detail, qsTr("The capture server"), "offerChooseFile",
+                                     qsTr("Press Start again."))
+        }
+    }
+
+    Connections {
+        target: downloads.soundApp
+        function onFinished(outcome, detail) {
+            mainLayout.fetchFinished(outcome, detail, qsTr("The sound app"), "offerSoundApp",
+                                     qsTr("Press Start Audio again."))
+        }
+    }
+
     ObsGuide {
         id: obsGuide
         parent: mainLayout
@@ -119,7 +155,10 @@ Item {
     Connections {
         target: typeof audioServer === "undefined" ? null : audioServer
         function onAudioFailed(serial, reason, detail) {
-            mainLayout.tell(serial, "audioFailed", mainLayout.audioFailureText(reason, detail))
+            if (reason === AudioOutput.AUDIO_APP_MISSING)
+                mainLayout.tell(serial, "soundAppMissing", detail)
+            else
+                mainLayout.tell(serial, "audioFailed", mainLayout.audioFailureText(reason, detail))
         }
         function onAudioInstalled(serial) { mainLayout.toast(true, qsTr("The audio app is installed on the phone.")) }
     }
@@ -173,6 +212,7 @@ Item {
             Object.keys(noticeSources).forEach(function (serial) {
                 var source = noticeSources[serial]
                 Rows.setField(deviceModelList, serial, "offerChooseFile", !!source && source.kind === "serverMissing")
+                Rows.setField(deviceModelList, serial, "offerSoundApp", !!source && source.kind === "soundAppMissing")
             })
         }
     }
@@ -201,7 +241,8 @@ Item {
         if (serial === "")
             return
         var row = deviceModelList.get(index)
-        obsLink.addToObs(serial, phoneStreams.code(row.realSerial), row.deviceName)
+        // The phone's own serial: its input in OBS is kept under it.
+        obsLink.addToObs(row.realSerial, phoneStreams.code(row.realSerial), row.deviceName)
     }
 
     function copyCode(index) {
@@ -250,8 +291,10 @@ Item {
         console.log("Tell the user: " + kind + " " + serial + " " + text)
         if (serial !== "" && kind !== "unauthorized")
             setNotice(serial, text, kind, detail)
-        if (serial !== "")
+        if (serial !== "") {
             Rows.setField(deviceModelList, serial, "offerChooseFile", kind === "serverMissing")
+            Rows.setField(deviceModelList, serial, "offerSoundApp", kind === "soundAppMissing")
+        }
         toast(false, text)
     }
 
@@ -265,6 +308,8 @@ Item {
             return qsTr("The audio script did not finish within 30 seconds: %1").arg(detail)
         case AudioOutput.AUDIO_CONNECT_FAILED:
             return qsTr("No sound came from the phone (%1). Allow the audio app on the phone, then press Start Audio again.").arg(detail)
+        case AudioOutput.AUDIO_ENDED:
+            return qsTr("The phone's sound stopped (%1): its audio app ended or the phone went away. Press Start Audio to play it again.").arg(detail)
         }
         return detail
     }
@@ -315,6 +360,8 @@ Item {
             return qsTr("Audio is not available yet.")
         case "audioFailed":
             return detail
+        case "soundAppMissing":
+            return qsTr("The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.")
         }
         return kind
     }

@@ -146,15 +146,28 @@ void AudioE2eTest::stopSilencesAndIdleStopDoesNothing()
 
 void AudioE2eTest::appFileProblemsReported_data()
 {
-    QTest::addColumn<QByteArray>("appFile");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("no app file") << QByteArray() << QStringLiteral("sndcpy.apk not found");
-    QTest::newRow("install fails") << QByteArray("") << QStringLiteral("failed");
+    QTest::addColumn<QByteArray>("appFile");     // beside the script; null for none
+    QTest::addColumn<QByteArray>("fetchedApp");  // in the data folder; null for none
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("message");        // "<data>" stands for the data folder
+    QTest::newRow("no app file") << QByteArray() << QByteArray() << int(AudioOutput::AUDIO_APP_MISSING)
+                                 << QStringLiteral("sndcpy.apk not found");
+    QTest::newRow("install fails") << QByteArray("") << QByteArray() << int(AudioOutput::AUDIO_SCRIPT_FAILED)
+                                   << QStringLiteral("failed");
+    // The data folder's file goes first: its (empty) file is the one the phone refuses.
+    QTest::newRow("fetched app first") << QByteArray("sndcpy app stand-in") << QByteArray("")
+                                       << int(AudioOutput::AUDIO_SCRIPT_FAILED)
+                                       << QStringLiteral("installing <data>/sndcpy.apk on");
+    QTest::newRow("fetched app only") << QByteArray() << QByteArray("")
+                                      << int(AudioOutput::AUDIO_SCRIPT_FAILED)
+                                      << QStringLiteral("installing <data>/sndcpy.apk on");
 }
 
 void AudioE2eTest::appFileProblemsReported()
 {
     QFETCH(QByteArray, appFile);
+    QFETCH(QByteArray, fetchedApp);
+    QFETCH(int, reason);
     QFETCH(QString, message);
     // A phone that has never had the app.
     PhoneConfig config;
@@ -163,12 +176,18 @@ void AudioE2eTest::appFileProblemsReported()
     QVERIFY(phone);
     QTemporaryDir dir;
     QVERIFY(makeScriptDir(dir, appFile));
-    AudioOutput audio(nullptr, dir.path());
+    QTemporaryDir data;
+    if (!fetchedApp.isNull()) {
+        QFile app(data.filePath(QString::fromLatin1(AudioOutput::AppFileName)));
+        QVERIFY(app.open(QIODevice::WriteOnly) && app.write(fetchedApp) == fetchedApp.size());
+    }
+    message.replace(QStringLiteral("<data>"), data.path());
+    AudioOutput audio(nullptr, dir.path(), data.path());
     QSignalSpy failed(&audio, &AudioOutput::audioFailed);
     QVERIFY(audio.start(phone->emulatorSerial(), testenv::freeTcpPort()));
     QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().at(0).toString(), phone->emulatorSerial());
-    QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_SCRIPT_FAILED));
+    QCOMPARE(failed.first().at(1).toInt(), reason);
     QVERIFY2(failed.first().at(2).toString().contains(message), qPrintable(failed.first().at(2).toString()));
     QVERIFY(!audio.isRunning());
 }

@@ -33,6 +33,19 @@ bool processGone(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) != 0;
 }
+
+// Gone, or ended and only waiting for a parent to collect it.
+bool processEnded(qint64 pid)
+{
+    if (processGone(pid))
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int state = text.lastIndexOf(')') + 2;
+    return state < text.size() && (text.at(state) == 'Z' || text.at(state) == 'X');
+}
 } // namespace
 
 class AudioOutputTest : public QObject
@@ -53,6 +66,8 @@ private slots:
     void connectFailureReported();
     void lateSocketIsWaitedFor();
     void withoutSinkBytesAreDropped();
+    void soundThatStopsEndsThePlayback();
+    void scriptPastItsLimitEndsWithItsChildren();
 
 private:
     QString file(const QString &name) const { return m_dir->filePath(name); }
@@ -277,6 +292,51 @@ void AudioOutputTest::withoutSinkBytesAreDropped()
         link->write(second);
     QTRY_COMPARE_WITH_TIMEOUT(link->bytesToWrite(), qint64(0), 30000);
     QVERIFY(m_audio->isRunning());
+}
+
+// The phone's app ends (or the phone goes) after its sound came: the playback ends and says so,
+// and the state no longer says the phone plays.
+void AudioOutputTest::soundThatStopsEndsThePlayback()
+{
+    QTcpServer phone;
+    QVERIFY(phone.listen(QHostAddress::LocalHost));
+    QVERIFY(writeScript(*m_dir, "exit 0"));
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QTest::ignoreMessage(QtWarningMsg, "AudioOutput::audio format not supported, cannot play audio.");
+    QVERIFY(m_audio->start(QStringLiteral("s1"), phone.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.hasPendingConnections(), 10000);
+    std::unique_ptr<QTcpSocket> link(phone.nextPendingConnection());
+    link->write(QByteArray(9600, '\x01'));
+    QTRY_COMPARE_WITH_TIMEOUT(m_audio->state(), AudioOutput::AUDIO_PLAYING, 10000);
+    QCOMPARE(failed.count(), 0);
+    link->close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_audio->state(), AudioOutput::AUDIO_IDLE, 10000);
+    QVERIFY(!m_audio->isRunning());
+    QCOMPARE(m_audio->serial(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("s1"));
+    QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_ENDED));
+    QCOMPARE(failed.first().at(2).toString(), QStringLiteral("127.0.0.1:%1").arg(phone.serverPort()));
+}
+
+// A script that outlives its limit is ended with what it started (sndcpy's adb commands).
+void AudioOutputTest::scriptPastItsLimitEndsWithItsChildren()
+{
+    QVERIFY(writeScript(*m_dir, "echo $$ > script; sleep 600 & echo $! > child; wait"));
+    // Long enough for the script to note its pids on a loaded machine, short for the test.
+    m_audio->setScriptTimeout(5000);
+    QSignalSpy failed(m_audio.get(), &AudioOutput::audioFailed);
+    QVERIFY(m_audio->start(QStringLiteral("s1")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QCOMPARE(failed.first().at(1).toInt(), int(AudioOutput::AUDIO_SCRIPT_TIMEOUT));
+    QCOMPARE(m_audio->state(), AudioOutput::AUDIO_IDLE);
+    const qint64 scriptPid = testenv::readFile(file(QStringLiteral("script"))).trimmed().toLongLong();
+    const qint64 childPid = testenv::readFile(file(QStringLiteral("child"))).trimmed().toLongLong();
+    QVERIFY(scriptPid > 0 && childPid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(scriptPid), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(childPid), 10000);
+    QCOMPARE(script()->state(), QProcess::NotRunning);
+    QCOMPARE(failed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(AudioOutputTest)

@@ -195,9 +195,10 @@ class UpdateCheck(unittest.TestCase):
 
 class SoundStartsLate(unittest.TestCase):
     """The phone's audio app opens its socket a while after it is started: the row says the
-    sound is starting, then that this phone plays, and no failure is told."""
+    sound is starting, then that this phone plays, and no failure is told. When the app then
+    ends on the phone, the row stops saying it plays and says the sound stopped."""
 
-    def test_row_shows_sound_starting_then_playing(self):
+    def test_row_shows_sound_starting_then_playing_then_stopped(self):
         with_adb_server(self)
         phone = Phone("Tavimo Sound", "TAVSND01", ["--sound-delay", "2500"])
         self.addCleanup(phone.unplug)
@@ -216,6 +217,15 @@ class SoundStartsLate(unittest.TestCase):
         self.assertNotIn("No sound came from the phone", program.row("Tavimo Sound").name)
         log = "".join(log_lines())
         self.assertIn("AudioOutput::sound came from the phone, attempt", log)
+
+        # The audio app ends on the phone.
+        adb("-s", phone.serial, "shell", "am", "force-stop", "com.rom1v.sndcpy")
+        atspi.wait_until(lambda: "Playing this phone's sound" not in program.row("Tavimo Sound").name, 20,
+                         "the row to stop saying the phone plays")
+        stopped = "The phone's sound stopped"
+        atspi.wait_until(lambda: stopped in program.row("Tavimo Sound").name, 10, "the row to say the sound stopped")
+        self.assertNotIn("Sound is starting", program.row("Tavimo Sound").name)
+        self.assertIn("AudioOutput::audio stream ended", "".join(log_lines()))
 
 
 class CoveringWindow:

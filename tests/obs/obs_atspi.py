@@ -97,6 +97,10 @@ class AddToObs(unittest.TestCase):
         cls.notes = []
         threading.Thread(target=lambda: cls.notes.extend(phone.stdout), daemon=True).start()
 
+        cls.launch_program()
+
+    @classmethod
+    def launch_program(cls):
         env = dict(os.environ, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
         env.pop("QT_QPA_PLATFORM", None)
         cls.program = cls.session.launch([os.path.join(cls.folder, "tavimo")], env=env, cwd=cls.folder)
@@ -141,6 +145,35 @@ class AddToObs(unittest.TestCase):
             hits = [r for r in self.session.items(self.app, "list item") if r.name.startswith(MODEL)]
             return hits[0] if hits else None
         return atspi.wait_until(look, 30, f"the row of {MODEL}")
+
+    def model_row(self, test, what):
+        """The row of a phone of the model for which test(row's text) holds."""
+        def look():
+            hits = [r for r in self.session.items(self.app, "list item")
+                    if r.name.startswith(MODEL) and test(r.name)]
+            return hits[0] if hits else None
+        return atspi.wait_until(look, 60, what)
+
+    def add_and_wait(self, row, serial, earlier):
+        """Presses the row's Add to OBS and waits for the outcome for that phone."""
+        self.session.press(atspi.wait_until(lambda: (self.session.items(row, "push button", "Add to OBS")
+                                                     or [None])[0], 30, "the Add to OBS button"))
+        done = f"Add to OBS: {serial} ObsOutcome::OK"
+        atspi.wait_until(lambda: log_text().count(done) > earlier, 30, f"{serial} in OBS")
+
+    def input_codes(self):
+        """Per name of an input of the model in OBS, the code it plays."""
+        client = self.obs_client()
+        try:
+            _, data = client.request("GetInputList")
+            names = [i["inputName"] for i in data["inputs"] if i["inputName"].startswith(INPUT)]
+            codes = {}
+            for name in names:
+                _, settings = client.request("GetInputSettings", {"inputName": name})
+                codes[name] = settings["inputSettings"].get("input")
+            return names, codes
+        finally:
+            client.close()
 
     def type_into(self, name, text, role="text"):
         """Clicks the input named `name` and replaces its text by typing, as a user does."""
@@ -246,6 +279,37 @@ class AddToObs(unittest.TestCase):
                 except OSError:
                     pass
         self.assertEqual(holding, [])
+
+    def test_4b_second_phone_of_the_model_and_a_restart(self):
+        first_code = CODE.search(self.row().name).group(0)
+        phone = subprocess.Popen([PHONESIM, "--model", MODEL, "--serial", "OBSE2E02", "--wifi-ip", "127.91.0.2",
+                                  "--screen", "360x640"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.addClassCleanup(self.end, phone)
+        notes = []
+        threading.Thread(target=lambda: notes.extend(phone.stdout), daemon=True).start()
+        second = self.model_row(lambda text: first_code not in text, "the second phone's row")
+        self.session.press(self.session.items(second, "push button", "Start")[0])
+        second = self.model_row(lambda text: CODE.search(text) and first_code not in text, "the second code")
+        second_code = CODE.search(second.name).group(0)
+        atspi.wait_until(lambda: any("capture server ready" in n for n in notes), 60, "the second capture server")
+        self.add_and_wait(second, "OBSE2E02", 0)
+        own = INPUT + " (OBSE2E02)"
+        names, codes = self.input_codes()
+        self.assertEqual(sorted(names), sorted([INPUT, own]))
+        self.assertEqual(codes, {INPUT: first_code, own: second_code})
+
+        # The program starts again (both streams resume on their codes); the second phone is
+        # added first.
+        self.program.terminate()
+        self.program.wait(timeout=30)
+        type(self).launch_program()
+        second = self.model_row(lambda text: second_code in text, "the second phone streaming again")
+        self.add_and_wait(second, "OBSE2E02", 0)
+        first = self.model_row(lambda text: first_code in text, "the first phone streaming again")
+        self.add_and_wait(first, "OBSE2E01", 0)
+        names, codes = self.input_codes()
+        self.assertEqual(sorted(names), sorted([INPUT, own]))
+        self.assertEqual(codes, {INPUT: first_code, own: second_code})
 
     def test_5_stopped_broadcaster(self):
         self.obs.stop()

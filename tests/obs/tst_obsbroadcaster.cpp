@@ -44,6 +44,7 @@ private slots:
     void tooOld();
     void passwordNeeded();
     void addCreatesThenUpdates();
+    void twoPhonesOfOneModelKeepTheirInputs();
     void refused();
     void stoppedBroadcaster();
 
@@ -54,7 +55,8 @@ private:
     int inputsNamed(const QString &name);
     int sceneItemsOf(const QString &name);
     SimulatedStream startStream(const QString &serial);
-    ObsOutcome::Outcome add(const QString &serial, const QString &code);
+    ObsOutcome::Outcome add(const QString &serial, const QString &code, const QString &model = QString());
+    QString inputCode(const QString &name);
 
     std::unique_ptr<ObsInstance> obs_;
     // Reads what the broadcaster holds, apart from the link under test.
@@ -153,13 +155,19 @@ SimulatedStream TestObsBroadcaster::startStream(const QString &serial)
     return s;
 }
 
-ObsOutcome::Outcome TestObsBroadcaster::add(const QString &serial, const QString &code)
+ObsOutcome::Outcome TestObsBroadcaster::add(const QString &serial, const QString &code, const QString &model)
 {
     QSignalSpy added(link_.get(), &ObsLink::addedToObs);
-    link_->addToObs(serial, code, Model);
+    link_->addToObs(serial, code, model.isEmpty() ? Model : model);
     if (!added.wait(30000))
         return ObsOutcome::TIMED_OUT;
     return added.first().at(1).value<ObsOutcome::Outcome>();
+}
+
+QString TestObsBroadcaster::inputCode(const QString &name)
+{
+    return call(QStringLiteral("GetInputSettings"), {{QStringLiteral("inputName"), name}})
+        .data.value(QStringLiteral("inputSettings")).toObject().value(QStringLiteral("input")).toString();
 }
 
 void TestObsBroadcaster::testConnection_data()
@@ -285,6 +293,39 @@ void TestObsBroadcaster::addCreatesThenUpdates()
     QCOMPARE(inputsNamed(name), 1);
     relays_.flvServerStop(first.serial);
     relays_.flvServerStop(second.serial);
+}
+
+// Two phones of one model get an input each, and keep them across a restart of the program
+// in which the second phone is added first: neither ever plays the other's code.
+void TestObsBroadcaster::twoPhonesOfOneModelKeepTheirInputs()
+{
+    const QString model = QStringLiteral("Twin Phone");
+    const QString first = QStringLiteral("TWIN0001");
+    const QString second = QStringLiteral("TWIN0002");
+    const QString plain = ObsInput::name(model);
+    const QString own = ObsInput::name(model, second, {plain});
+    QVERIFY(own != plain);
+
+    QCOMPARE(add(first, QStringLiteral("tcp://:57101"), model), ObsOutcome::OK);
+    QCOMPARE(add(second, QStringLiteral("tcp://:57102"), model), ObsOutcome::OK);
+    QCOMPARE(inputCode(plain), QStringLiteral("tcp://:57101"));
+    QCOMPARE(inputCode(own), QStringLiteral("tcp://:57102"));
+
+    // The program starts again; the second phone is added first, then the first one, each
+    // with a new code.
+    link_ = std::make_unique<ObsLink>();
+    // No keyring here: the password lasts one session and is typed again.
+    link_->saveServer(QStringLiteral("127.0.0.1"), obs_->port(), Password, false);
+    QCOMPARE(add(second, QStringLiteral("tcp://:57112"), model), ObsOutcome::OK);
+    QCOMPARE(inputCode(own), QStringLiteral("tcp://:57112"));
+    QCOMPARE(inputCode(plain), QStringLiteral("tcp://:57101"));
+    QCOMPARE(add(first, QStringLiteral("tcp://:57111"), model), ObsOutcome::OK);
+    QCOMPARE(inputCode(plain), QStringLiteral("tcp://:57111"));
+    QCOMPARE(inputCode(own), QStringLiteral("tcp://:57112"));
+    QCOMPARE(inputsNamed(plain), 1);
+    QCOMPARE(inputsNamed(own), 1);
+    QCOMPARE(sceneItemsOf(plain), 1);
+    QCOMPARE(sceneItemsOf(own), 1);
 }
 
 // The scene collection refuses: a scene holds the phone's name, and OBS says why.

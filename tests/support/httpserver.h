@@ -10,24 +10,35 @@ class HttpServer : public QObject
 {
     Q_OBJECT
 public:
+    // One path's answer.
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType;   // no Content-Type header when empty
+        QByteArray location;      // a Location header when set
+        int delayMs = 0;          // the answer is held back that long
+        qint64 announced = -1;    // Content-Length; -1 for the body's size
+        qint64 sent = -1;         // bytes of the body sent; -1 for all of it
+        bool holdOpen = false;    // after what was sent the connection stays open and silent
+    };
+
     explicit HttpServer(QObject *parent = nullptr);
 
     // Port chosen by the OS; 0 when listening failed.
     quint16 port() const;
     QString url(const QString &path) const;
+    void serve(const QString &path, const Answer &answer);
     // Serves `body` with status 200 at `path`. A delay holds the answer back that long.
     void route(const QString &path, const QByteArray &body, int delayMs = 0);
     // Answers `path` with "302 Found" pointing at `location`.
     void redirect(const QString &path, const QString &location);
+    // Requests that have come, by path.
+    int requests(const QString &path) const { return requests_.value(path); }
 
 private:
     void onConnection();
 
-    struct Route {
-        QByteArray body;
-        int delayMs = 0;
-        QByteArray location;
-    };
     QTcpServer server_;
-    QHash<QString, Route> routes_;
+    QHash<QString, Answer> routes_;
+    QHash<QString, int> requests_;
 };

@@ -1,6 +1,6 @@
 @echo off
 rem Makes an Android phone's sound reachable on this computer, for Tavimo's audio forwarding:
-rem installs the sndcpy app from "sndcpy.apk" beside this script when the phone lacks it,
+rem installs the sndcpy app (SNDCPY_APK, else "sndcpy.apk" beside this script) when the phone lacks it,
 rem forwards the local port to the app's socket "sndcpy", starts the app and exits. Afterwards
 rem raw 48 kHz stereo 16-bit audio comes from 127.0.0.1:<port> once a client connects.
 rem
@@ -14,7 +14,9 @@ set "here=%~dp0"
 set "adb=adb"
 if exist "%here%adb.exe" set "adb=%here%adb.exe"
 set "package=com.rom1v.sndcpy"
+rem The app file Tavimo fetched into the user's data folder, else the one beside this script.
 set "apk=%here%sndcpy.apk"
+if defined SNDCPY_APK set "apk=%SNDCPY_APK%"
 set "serial=%~1"
 set "port=%~2"
 if "%port%"=="" set "port=20189"
@@ -55,7 +57,7 @@ exit /b 2
 
 :install
 if not exist "%apk%" (
-  echo sndcpy: %apk% not found: put the sndcpy app file ^(sndcpy.apk^) beside the program 1>&2
+  echo sndcpy: %apk% not found: the sound app file ^(sndcpy.apk^) is missing 1>&2
   exit /b 3
 )
 echo sndcpy: installing %apk% on %serial%
