@@ -18,6 +18,7 @@ CameraList CameraList::parse(const QString &output)
 
     CameraList list;
     bool inList = false;
+    bool skipping = false; // the lines of a camera left out
     const QStringList lines = output.split(QRegularExpression(QStringLiteral("\r?\n")));
     for (const QString &line : lines) {
         if (!inList) {
@@ -33,7 +34,13 @@ CameraList CameraList::parse(const QString &output)
         if (!line.at(0).isSpace())
             break; // the next message of the server
         const QRegularExpressionMatch camera = cameraLine.match(line);
+        // A camera whose id cannot be passed on safely is not offered; its sizes follow it.
+        if (camera.hasMatch() && !VideoSource::isCameraId(camera.captured(1))) {
+            skipping = true;
+            continue;
+        }
         if (camera.hasMatch()) {
+            skipping = false;
             CameraInfo info;
             info.id = camera.captured(1);
             info.facing = CameraInfo::facingByName(camera.captured(2));
@@ -49,7 +56,7 @@ CameraList CameraList::parse(const QString &output)
             break;
         }
         const QRegularExpressionMatch size = sizeLine.match(line);
-        if (size.hasMatch() && !list.cameras.isEmpty())
+        if (size.hasMatch() && !skipping && !list.cameras.isEmpty())
             list.cameras.last().sizes.append(sizeOf(size.captured(1), size.captured(2)));
     }
     return list;

@@ -6,7 +6,8 @@
 // (", fps=[...]" left out when the server could not read the rates), its recording sizes
 // below it as "        - <W>x<H>" (or "        (none)"), and high-speed sizes after a line
 // "      High speed capture (--camera-high-speed):"; "    (none)" when the phone has no
-// camera, "    (access denied)" when the camera service refuses. Pure: no process.
+// camera, "    (access denied)" when the camera service refuses. A camera whose id is not a
+// safe word (VideoSource::isCameraId) is left out. Pure: no process.
 #include "adb/camerainfo.h"
 #include "adb/videosource.h"
 

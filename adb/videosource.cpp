@@ -3,6 +3,7 @@
 #include "adb/camerainfo.h"
 
 #include <QQmlEngine>
+#include <QRegularExpression>
 
 namespace {
 const QLatin1String kCameraPrefix("camera:");
@@ -29,11 +30,14 @@ VideoSource VideoSource::fromKey(const QString &key)
         return byKind(BACK_CAMERA);
     if (key == QLatin1String("front"))
         return byKind(FRONT_CAMERA);
-    // A camera id is one word: anything else cannot have come from key().
     const QString id = key.startsWith(kCameraPrefix) ? key.mid(kCameraPrefix.size()) : QString();
-    if (!id.isEmpty() && !id.contains(QLatin1Char(' ')) && !id.contains(QLatin1Char('\t')))
-        return byId(id);
-    return screen();
+    return isCameraId(id) ? byId(id) : screen();
+}
+
+bool VideoSource::isCameraId(const QString &id)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return safe.match(id).hasMatch();
 }
 
 void registerVideoSource()

@@ -33,6 +33,10 @@ public:
     QString key() const;
     // The source of a remembered text; the screen for text that names none.
     static VideoSource fromKey(const QString &key);
+    // Whether a camera id may go into the server's command line. The id comes from the phone
+    // and the command line goes through the phone's shell: letters, digits, '.', '_' and '-'
+    // only, so it can never be read as shell syntax.
+    static bool isCameraId(const QString &id);
 
     bool operator==(const VideoSource &other) const { return kind == other.kind && cameraId == other.cameraId; }
     bool operator!=(const VideoSource &other) const { return !(*this == other); }

@@ -116,6 +116,13 @@ void TestCameras::parse_data()
         << QStringLiteral("Exception in thread \"main\" java.lang.ClassNotFoundException: Didn't find class\n")
         << int(CameraList::NOT_LISTED) << QList<CameraInfo>{};
     QTest::newRow("empty output") << QString() << int(CameraList::NOT_LISTED) << QList<CameraInfo>{};
+    // The id would reach the phone's shell in the command line: such a camera is left out,
+    // with its sizes.
+    QTest::newRow("an id that is shell syntax")
+        << QStringLiteral("[server] INFO: List of cameras:\n    --camera-id=1    (front, 800x600, fps=[30])\n"
+                          "        - 800x600\n    --camera-id=0;reboot    (external, 640x480, fps=[30])\n"
+                          "        - 640x480\n    --camera-id=$(id)    (external, 640x480, fps=[30])\n")
+        << int(CameraList::LISTED) << QList<CameraInfo>{camera("1", CameraInfo::FRONT, sz(800, 600), {30}, {sz(800, 600)})};
     // A later message of the server ends the list; its indented lines are not sizes.
     QTest::newRow("list ends at the next message")
         << QStringLiteral("[server] INFO: List of cameras:\n    --camera-id=0    (back, 800x600, fps=[30])\n"
@@ -224,6 +231,10 @@ void TestCameras::sourceKeys_data()
     QTest::newRow("unknown word") << "side" << int(VideoSource::SCREEN) << "" << "screen";
     QTest::newRow("camera without id") << "camera:" << int(VideoSource::SCREEN) << "" << "screen";
     QTest::newRow("id of two words") << "camera:1 max_size=9" << int(VideoSource::SCREEN) << "" << "screen";
+    QTest::newRow("id with shell syntax") << "camera:1;reboot" << int(VideoSource::SCREEN) << "" << "screen";
+    QTest::newRow("id with a substitution") << "camera:$(id)" << int(VideoSource::SCREEN) << "" << "screen";
+    QTest::newRow("id with dots and dashes") << "camera:usb-2.1_0" << int(VideoSource::CAMERA_ID) << "usb-2.1_0"
+                                             << "camera:usb-2.1_0";
 }
 
 void TestCameras::sourceKeys()
