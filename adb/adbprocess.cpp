@@ -3,6 +3,7 @@
 #include "adb/adblocation.h"
 #include "adb/adboutput.h"
 #include "adb/adbtimelimit.h"
+#include "adb/servercommand.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -234,22 +235,16 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
                                    int resolution, int bitrate, const QString &scid, int maxFps,
                                    const QStringList &sound)
 {
-    QStringList list{QStringLiteral("shell"),
-                     QStringLiteral("CLASSPATH=%1").arg(serverPath),
-                     QStringLiteral("app_process"),
-                     QStringLiteral("/"),
-                     QStringLiteral("com.genymobile.scrcpy.Server"),
-                     QStringLiteral("3.0.2"),
-                     QStringLiteral("max_size=%1").arg(resolution),
-                     QStringLiteral("video_bit_rate=%1").arg(bitrate)};
-    if (maxFps > 0)
-        list << QStringLiteral("max_fps=%1").arg(maxFps);
-    list << QStringLiteral("capture_orientation=0") << QStringLiteral("tunnel_forward=true");
-    if (sound.isEmpty())
-        list << QStringLiteral("audio=false");
-    else
-        list << sound;
-    list << QStringLiteral("scid=%1").arg(scid);
+    ServerCommand command;
+    command.resolution = resolution;
+    command.bitRate = bitrate;
+    command.maxFps = maxFps;
+    command.scid = scid;
+    command.sound = sound;
+    const QStringList list = QStringList{QStringLiteral("shell"), QStringLiteral("CLASSPATH=%1").arg(serverPath),
+                                         QStringLiteral("app_process"), QStringLiteral("/"),
+                                         QStringLiteral("com.genymobile.scrcpy.Server")}
+                             + command.options();
     qDebug() << this << "runServerOnDevice List : " << list;
     // Refused before the identity changes: the run in progress must still report as itself.
     if (isRuning()) {

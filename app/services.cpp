@@ -1,6 +1,7 @@
 #include "app/services.h"
 
 #include "adb/devicestate.h"
+#include "adb/videosource.h"
 #include "app/languagetranslator.h"
 #include "config/config.h"
 #include "download/fetchoutcome.h"
@@ -26,6 +27,7 @@ void registerFrontEndTypes()
     registerStreamState();
     registerDeviceState();
     registerProblem();
+    registerVideoSource();
     // Only for its failure reasons by name ("AudioOutput.AUDIO_SCRIPT_MISSING").
     qmlRegisterUncreatableType<AudioOutput>("AudioOutput", 1, 0, "AudioOutput",
                                             QStringLiteral("the program publishes one as audioServer"));

@@ -4,10 +4,12 @@
 
 namespace serversound {
 
-Source source(bool wanted, int sdk)
+Source source(bool wanted, int sdk, bool camera)
 {
     if (!wanted || (sdk > 0 && sdk < kAndroid11))
         return Source::None;
+    if (camera)
+        return Source::Microphone;
     return sdk >= kAndroid13 ? Source::Playback : Source::Output;
 }
 
@@ -21,6 +23,8 @@ QStringList arguments(Source source)
     case Source::Playback:
         return {QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac"), QStringLiteral("audio_source=playback"),
                 QStringLiteral("audio_dup=true")};
+    case Source::Microphone:
+        return {QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac"), QStringLiteral("audio_source=mic")};
     }
     return {};
 }

@@ -6,7 +6,8 @@
 // Android 13 (SDK 33) and later capture what apps play and keep it playing on the phone
 // (audio_source=playback audio_dup=true). Android 11 and 12 only have the server's default
 // source, "output", which takes the sound off the phone's speaker while it streams. Below
-// Android 11 the server cannot capture sound at all, so none is asked for.
+// Android 11 the server cannot capture sound at all, so none is asked for. A camera stream
+// carries the phone's microphone instead (audio_source=mic), from Android 11 on as well.
 #include "devices/streamlife.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ enum class Source {
     None,     // no sound asked: the server runs with audio=false
     Output,   // the server's default source; the phone goes silent
     Playback, // what apps play, duplicated: the phone keeps playing it
+    Microphone, // the phone's microphone, for a camera stream
 };
 
 // SDK levels: Android 11, the first the server captures sound on, and Android 13, the first
@@ -25,9 +27,10 @@ enum class Source {
 constexpr int kAndroid11 = 30;
 constexpr int kAndroid13 = 33;
 
-// The source for a start. An unknown level (0: the name query has not answered) asks for the
-// default source, which the server itself turns off where it cannot capture.
-Source source(bool wanted, int sdk);
+// The source for a start of the screen, or of a camera (`camera`). An unknown level (0: the
+// name query has not answered) asks for the default source (the microphone for a camera),
+// which the server itself turns off where it cannot capture.
+Source source(bool wanted, int sdk, bool camera = false);
 // The server's sound options for a source; none for Source::None (the launcher then gives
 // audio=false).
 QStringList arguments(Source source);

@@ -18,6 +18,8 @@ class TestServerSound : public QObject
 private slots:
     void byVersion_data();
     void byVersion();
+    void camera_data();
+    void camera();
     void refusal_data();
     void refusal();
 };
@@ -63,6 +65,28 @@ void TestServerSound::byVersion()
     QFETCH(QString, note);
     QCOMPARE(serversound::arguments(serversound::source(wanted, sdk)), arguments);
     QCOMPARE(problemName(serversound::startNote(wanted, sdk)), note);
+}
+
+void TestServerSound::camera_data()
+{
+    QTest::addColumn<bool>("wanted");
+    QTest::addColumn<int>("sdk");
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList mic{"audio=true", "audio_codec=aac", "audio_source=mic"};
+    QTest::newRow("Android 13: the microphone, not what apps play") << true << 33 << mic;
+    QTest::newRow("Android 12") << true << 31 << mic;
+    QTest::newRow("version unknown") << true << 0 << mic;
+    QTest::newRow("below Android 11 none") << true << 29 << QStringList{};
+    QTest::newRow("off") << false << 33 << QStringList{};
+}
+
+// A camera stream carries the microphone.
+void TestServerSound::camera()
+{
+    QFETCH(bool, wanted);
+    QFETCH(int, sdk);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(serversound::arguments(serversound::source(wanted, sdk, true)), arguments);
 }
 
 void TestServerSound::refusal_data()

@@ -213,6 +213,8 @@ private slots:
         QTest::newRow("split header") << CaptureFault::SplitHeader << true << 120 << 0 << 0;
         // 40 of the 76 device header bytes, then silence.
         QTest::newRow("short header") << CaptureFault::ShortHeader << false << 0 << 0 << 40;
+        // The device name, then the connections close: no codec header.
+        QTest::newRow("no codec header") << CaptureFault::NoCodecHeader << true << 0 << 0 << 64;
     }
     void injectsFaults()
     {
@@ -248,7 +250,7 @@ private slots:
 
         const Wire wire = parseWire(client.received);
         QCOMPARE(wire.leading, QByteArray(1, '\0'));
-        if (fault != CaptureFault::ShortHeader)
+        if (fault != CaptureFault::ShortHeader && fault != CaptureFault::NoCodecHeader)
             QCOMPARE(wire.size, QSize(1280, 720));
         const int framesSeen = frameCount(wire);
         const int oversizedSeen = int(std::count_if(wire.packets.begin(), wire.packets.end(), [](const WirePacket &p) {

@@ -1,7 +1,12 @@
 // The simulated phone as the real adb sees it: listing, shell, push/pull, the capture server
-// through a forward tunnel, Wi-Fi mode, and the unauthorized, disappearing and several-phone
-// cases. Every adb here talks to the fixture's private server.
+// through a forward tunnel (the screen and the cameras, with their errors), Wi-Fi mode, and
+// the unauthorized, disappearing and several-phone cases. Every adb here talks to the
+// fixture's private server.
+#include "adb/camerafailure.h"
+#include "adb/cameralist.h"
+#include "adb/servercommand.h"
 #include "adbfixture.h"
+#include "soundcheck.h"
 #include "testenv.h"
 #include "tools/capturesim/captureserver.h"
 #include "tools/phonesim/phone.h"
@@ -21,16 +26,23 @@ const QString kModel = QStringLiteral("Pixel \"Q\" 7");
 const QString kSrcJar = QStringLiteral("/data/local/tmp/tavimo_src.jar");
 const QString kRunJar = QStringLiteral("/data/local/tmp/tavimo.jar");
 
+// adb's arguments that run the capture server with these options (the version first).
+QStringList adbServer(const QString &serial, const QString &classPath, const QStringList &options)
+{
+    return QStringList{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + classPath,
+                       QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server")}
+           + options;
+}
+
 QStringList serverCommand(const QString &serial, const QString &classPath, const QString &scid, bool audio = false)
 {
     const QStringList sound = audio ? QStringList{QStringLiteral("audio=true"), QStringLiteral("audio_codec=aac")}
                                     : QStringList{QStringLiteral("audio=false")};
-    return QStringList{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + classPath,
-                       QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server"),
-                       QStringLiteral("3.0.2"), QStringLiteral("max_size=720"), QStringLiteral("video_bit_rate=2000000"),
-                       QStringLiteral("max_fps=30"), QStringLiteral("capture_orientation=0"),
-                       QStringLiteral("tunnel_forward=true")}
-           + sound + QStringList{QStringLiteral("scid=") + scid};
+    return adbServer(serial, classPath,
+                     QStringList{QStringLiteral("3.0.2"), QStringLiteral("max_size=720"),
+                                 QStringLiteral("video_bit_rate=2000000"), QStringLiteral("max_fps=30"),
+                                 QStringLiteral("capture_orientation=0"), QStringLiteral("tunnel_forward=true")}
+                         + sound + QStringList{QStringLiteral("scid=") + scid});
 }
 
 // Reads exactly size bytes, or fewer when the deadline passes or the peer closes.
@@ -70,11 +82,44 @@ private slots:
     void command();
     void commandEndsCleanlyOnSignal_data();
     void commandEndsCleanlyOnSignal();
+    void commandCameraOptions();
+    void commandRefusesCameraOptions_data();
+    void commandRefusesCameraOptions();
+    void cameraList_data();
+    void cameraList();
+    void cameraStream_data();
+    void cameraStream();
+    void cameraMicrophone_data();
+    void cameraMicrophone();
+    void cameraErrors_data();
+    void cameraErrors();
 
 private:
     bool stageJar(const QString &serial);
     bool connectVideo(QTcpSocket &video, quint16 port, QProcess &server);
     QString run(const QStringList &arguments, int expectedCode);
+    // A phone with that configuration, listed, its server jar staged; nullptr on failure.
+    Phone *cameraPhone(PhoneConfig config);
+    // One capture server through a forward tunnel: the forward, the server's adb process and
+    // the client's connections (video, audio when asked, control).
+    struct Tunnel
+    {
+        QString serial;
+        quint16 port = 0;
+        QProcess server;
+        QTcpSocket video;
+        QTcpSocket audio;
+        QTcpSocket control;
+    };
+    // Forwards a free port to the server's socket and starts the server with these options.
+    void startServer(Tunnel &tunnel, const QString &serial, const QString &scid, const QStringList &options);
+    // Connects the client as the program does; false when the server never answers.
+    bool connectClient(Tunnel &tunnel, bool audio);
+    // The client leaves: the server ends, its forward is removed. False when it does not end.
+    bool closeTunnel(Tunnel &tunnel);
+    // The program's options for a source, from the phone's own camera list.
+    QStringList sourceOptions(const QString &serial, const QString &source, int resolution, int fps,
+                              const QStringList &sound, const QString &scid);
 
     AdbFixture m_adb;
     QTemporaryDir m_dir;
@@ -527,6 +572,398 @@ void PhonesimAdbTest::commandEndsCleanlyOnSignal()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
     QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The command's camera options reach its phones.
+void PhonesimAdbTest::commandCameraOptions()
+{
+    QProcess sim;
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"),
+              {"--adb-port", QString::number(m_adb.serverPort()), "--cameras", "front", "--camera-sizes", "800x600"});
+    QVERIFY(sim.waitForStarted());
+    static const QRegularExpression listens(QStringLiteral("listens on 127\\.0\\.0\\.1:\\d+ as (emulator-\\d+)"));
+    QString serial;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (sim.canReadLine()) {
+                const QRegularExpressionMatch m = listens.match(QString::fromUtf8(sim.readLine()));
+                if (m.hasMatch())
+                    serial = m.captured(1);
+            }
+            return !serial.isEmpty();
+        },
+        10000));
+    QVERIFY(m_adb.waitForState(serial, QStringLiteral("device")));
+    QVERIFY(stageJar(serial));
+    const QString list = run(adbServer(serial, kRunJar, ServerCommand::cameraListOptions()), 0);
+    QVERIFY2(list.contains("List of cameras:\n    --camera-id=0    (front, 3280x2464, fps=[15, 30])\n        - 800x600\n"),
+             qPrintable(list));
+    sim.kill();
+    QVERIFY(sim.waitForFinished(10000));
+    QVERIFY(m_adb.waitForState(serial, QString()));
+}
+
+void PhonesimAdbTest::commandRefusesCameraOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown facing") << QStringList{"--cameras", "back,side"} << "--cameras needs none, denied or facings";
+    QTest::newRow("size without x") << QStringList{"--camera-sizes", "1920"} << "--camera-sizes needs sizes WxH";
+    QTest::newRow("tiny size") << QStringList{"--camera-sizes", "1920x1080,8x8"} << "--camera-sizes needs sizes WxH";
+    QTest::newRow("negative time") << QStringList{"--camera-taken", "-5"} << "--camera-taken needs milliseconds";
+}
+
+// A wrong camera option ends the command at once with the reason, before any phone starts.
+void PhonesimAdbTest::commandRefusesCameraOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QProcess sim;
+    sim.start(testenv::buildDir() + QStringLiteral("/tools/phonesim/tavimo-phonesim"),
+              QStringList{"--adb-port", "0"} + arguments);
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), 2);
+    const QString error = QString::fromUtf8(sim.readAllStandardError());
+    QVERIFY2(error.contains(said), qPrintable(error));
+}
+
+namespace {
+
+// Reads the packets behind the codec header until the first frame: the configuration and
+// that frame as Annex-B.
+QByteArray firstPicture(QTcpSocket &video)
+{
+    QByteArray annexB;
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+        const QByteArray header = readExactly(video, 12, deadline);
+        if (header.size() < 12)
+            return {};
+        const bool config = (qFromBigEndian<quint64>(header.constData()) >> 63) != 0;
+        const int size = int(qFromBigEndian<quint32>(header.constData() + 8));
+        const QByteArray payload = readExactly(video, size, deadline);
+        if (payload.size() < size)
+            return {};
+        annexB += payload;
+        if (!config)
+            return annexB;
+    }
+}
+
+// The picture's colour, averaged: "blue", "green" or "red" when that channel is more than
+// twice each other one, else "none".
+QString tintOf(const QByteArray &annexB, const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/picture.h264");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(annexB) != annexB.size())
+        return QStringLiteral("unwritten");
+    out.close();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-vf",
+                                            "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(30000))
+        return QStringLiteral("undecoded");
+    const QByteArray rgb = ffmpeg.readAllStandardOutput();
+    if (rgb.size() != 3)
+        return QStringLiteral("undecoded");
+    const int channel[3] = {uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])};
+    const char *names[3] = {"red", "green", "blue"};
+    for (int i = 0; i < 3; ++i) {
+        if (channel[i] > 2 * channel[(i + 1) % 3] && channel[i] > 2 * channel[(i + 2) % 3])
+            return QString::fromLatin1(names[i]);
+    }
+    return QStringLiteral("none");
+}
+
+// AAC frames with the 7-byte ADTS header of AAC-LC, 48000 Hz, stereo (the simulator's
+// configuration), so ffmpeg reads them as a file.
+QByteArray adts(const QList<QByteArray> &frames)
+{
+    QByteArray out;
+    for (const QByteArray &frame : frames) {
+        const int length = frame.size() + 7;
+        const unsigned char header[7] = {0xff, 0xf1, 0x4c, static_cast<unsigned char>(0x80 | (length >> 11)),
+                                         static_cast<unsigned char>((length >> 3) & 0xff),
+                                         static_cast<unsigned char>(((length & 7) << 5) | 0x1f), 0xfc};
+        out += QByteArray(reinterpret_cast<const char *>(header), 7) + frame;
+    }
+    return out;
+}
+
+} // namespace
+
+Phone *PhonesimAdbTest::cameraPhone(PhoneConfig config)
+{
+    Phone *phone = m_adb.addListedPhone(std::move(config));
+    return phone && stageJar(phone->emulatorSerial()) ? phone : nullptr;
+}
+
+void PhonesimAdbTest::startServer(Tunnel &tunnel, const QString &serial, const QString &scid, const QStringList &options)
+{
+    tunnel.serial = serial;
+    tunnel.port = testenv::freeTcpPort();
+    run({"-s", serial, "forward", "tcp:" + QString::number(tunnel.port), "localabstract:scrcpy_" + scid}, 0);
+    tunnel.server.start(QStringLiteral("adb"), adbServer(serial, kRunJar, options));
+}
+
+bool PhonesimAdbTest::connectClient(Tunnel &tunnel, bool audio)
+{
+    if (!connectVideo(tunnel.video, tunnel.port, tunnel.server))
+        return false;
+    for (QTcpSocket *socket : {&tunnel.audio, &tunnel.control}) {
+        if (socket == &tunnel.audio && !audio)
+            continue;
+        socket->connectToHost(QHostAddress::LocalHost, tunnel.port);
+        if (!socket->waitForConnected(5000))
+            return false;
+    }
+    return true;
+}
+
+bool PhonesimAdbTest::closeTunnel(Tunnel &tunnel)
+{
+    tunnel.video.close();
+    tunnel.audio.close();
+    tunnel.control.close();
+    const bool ended = tunnel.server.state() == QProcess::NotRunning || tunnel.server.waitForFinished(30000);
+    run({"-s", tunnel.serial, "forward", "--remove", "tcp:" + QString::number(tunnel.port)}, 0);
+    return ended;
+}
+
+QStringList PhonesimAdbTest::sourceOptions(const QString &serial, const QString &source, int resolution, int fps,
+                                           const QStringList &sound, const QString &scid)
+{
+    ServerCommand command;
+    command.resolution = resolution;
+    command.bitRate = 2000000;
+    command.maxFps = fps;
+    command.scid = scid;
+    command.source = VideoSource::fromKey(source);
+    command.sound = sound;
+    if (command.source.isCamera()) {
+        const CameraList cameras = CameraList::parse(
+            run(adbServer(serial, kRunJar, ServerCommand::cameraListOptions()), 0));
+        if (const CameraInfo *camera = cameras.cameraFor(command.source))
+            command.camera = *camera;
+    }
+    return command.options();
+}
+
+void PhonesimAdbTest::cameraList_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("keepFile");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("back only, file kept")
+        << "back" << true
+        << "List of cameras:\n    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
+           "        - 4080x3072\n        - 3840x2160\n        - 1920x1440\n        - 1920x1080\n"
+           "        - 1280x720\n        - 640x480\n";
+    QTest::newRow("none, file deleted") << "none" << false << "List of cameras:\n    (none)\n";
+    QTest::newRow("access denied") << "denied" << true << "List of cameras:\n    (access denied)\n";
+}
+
+// The listing through adb, as the program asks for it; without cleanup=false the server
+// deletes its own file, as the 3.0.2 server does.
+void PhonesimAdbTest::cameraList()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, keepFile);
+    QFETCH(QString, list);
+    PhoneConfig config;
+    config.model = QStringLiteral("Pixel 7");
+    QString error;
+    QVERIFY(PhoneCameras::fromSpec(spec, &config.cameras, &error));
+    Phone *phone = cameraPhone(config);
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QStringList options = ServerCommand::cameraListOptions();
+    if (!keepFile)
+        options.removeAll(QStringLiteral("cleanup=false"));
+    const AdbFixture::Result result = m_adb.adb(adbServer(serial, kRunJar, options));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(result.out),
+             "[server] INFO: Device: [Google] google Pixel 7 (Android 13)\n[server] INFO: " + list);
+    QCOMPARE(result.err, QByteArray());
+    const QString ls = QString::fromUtf8(m_adb.adb({"-s", serial, "shell", "cp", kRunJar, kRunJar + ".copy"}).err);
+    QCOMPARE(ls.contains("No such file"), !keepFile);
+}
+
+void PhonesimAdbTest::cameraStream_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("cameras");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("tint");
+    QTest::newRow("screen") << "screen" << "back,front" << QSize(576, 1280) << "none";
+    QTest::newRow("back camera") << "back" << "back,front" << QSize(1280, 720) << "blue";
+    QTest::newRow("front camera") << "front" << "back,front" << QSize(1280, 720) << "green";
+    QTest::newRow("camera by id") << "camera:1" << "back,external" << QSize(1280, 720) << "red";
+}
+
+// Each source streams at the size the program asked for, and its own picture.
+void PhonesimAdbTest::cameraStream()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, cameras);
+    QFETCH(QSize, size);
+    QFETCH(QString, tint);
+    PhoneConfig config;
+    QString error;
+    QVERIFY(PhoneCameras::fromSpec(cameras, &config.cameras, &error));
+    Phone *phone = cameraPhone(config);
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    Tunnel tunnel;
+    startServer(tunnel, serial, "00000c01", sourceOptions(serial, source, 1280, 30, {}, "00000c01"));
+    QVERIFY(connectClient(tunnel, false));
+    const QByteArray header = readExactly(tunnel.video, 64 + 12, QDeadlineTimer(60000));
+    QCOMPARE(header.size(), 76);
+    QCOMPARE(QSize(int(qFromBigEndian<quint32>(header.constData() + 68)), int(qFromBigEndian<quint32>(header.constData() + 72))),
+             size);
+    QCOMPARE(tintOf(firstPicture(tunnel.video), m_dir.path()), tint);
+    QVERIFY(closeTunnel(tunnel));
+}
+
+void PhonesimAdbTest::cameraMicrophone_data()
+{
+    QTest::addColumn<QStringList>("sound");
+    QTest::addColumn<double>("frequency");
+    QTest::newRow("the microphone") << QStringList{"audio=true", "audio_codec=aac", "audio_source=mic"} << 440.0;
+    QTest::newRow("what the phone plays") << QStringList{"audio=true", "audio_codec=aac"} << 1000.0;
+}
+
+// A camera stream with the microphone carries a tone of its own.
+void PhonesimAdbTest::cameraMicrophone()
+{
+    QFETCH(QStringList, sound);
+    QFETCH(double, frequency);
+    Phone *phone = cameraPhone({});
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    Tunnel tunnel;
+    startServer(tunnel, serial, "00000c02", sourceOptions(serial, "back", 640, 30, sound, "00000c02"));
+    QVERIFY(connectClient(tunnel, true));
+    QTcpSocket &audio = tunnel.audio;
+    QCOMPARE(readExactly(audio, 4, QDeadlineTimer(60000)), QByteArray("\0aac", 4));
+    // The configuration packet, then about 1.5 s of frames.
+    QList<QByteArray> frames;
+    const QDeadlineTimer deadline(30000);
+    while (frames.size() < 71 && !deadline.hasExpired()) {
+        const QByteArray header = readExactly(audio, 12, deadline);
+        QCOMPARE(header.size(), 12);
+        const QByteArray payload = readExactly(audio, int(qFromBigEndian<quint32>(header.constData() + 8)), deadline);
+        if ((qFromBigEndian<quint64>(header.constData()) >> 63) == 0)
+            frames << payload;
+    }
+    QCOMPARE(frames.size(), 71);
+    const QString file = m_dir.filePath(QStringLiteral("sound.aac"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(adts(frames));
+    out.close();
+    const double heard = soundcheck::toneFrequency(file);
+    QVERIFY2(qAbs(heard - frequency) < 5, qPrintable(QString::number(heard)));
+    QVERIFY(closeTunnel(tunnel));
+}
+
+void PhonesimAdbTest::cameraErrors_data()
+{
+    QTest::addColumn<int>("sdk");
+    QTest::addColumn<QString>("cameras");
+    QTest::addColumn<QString>("sizes");  // --camera-sizes, or empty
+    QTest::addColumn<int>("takenAfter"); // --camera-taken, or -1
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("headerBytes"); // what the video connection gets before it closes; -1: no server
+    QTest::addColumn<QString>("said");    // on standard error; empty: no error line at all
+    QTest::addColumn<int>("failure");     // what the program reads from it
+
+    const QStringList rest{"video_bit_rate=2000000", "capture_orientation=0", "tunnel_forward=true", "audio=false",
+                           "scid=00000c03"};
+    const QStringList back = QStringList{"3.0.2", "video_source=camera", "camera_facing=back"} + rest;
+    QTest::newRow("Android 11") << 30 << "back,front" << "" << -1 << back << -1
+                                << "[server] ERROR: Camera mirroring is not supported before Android 12\n"
+                                << int(CameraFailure::NEEDS_ANDROID_12);
+    QTest::newRow("camera id not found")
+        << 33 << "back,front" << "" << -1 << QStringList{"3.0.2", "video_source=camera", "camera_id=7"} + rest << 64
+        << "[server] ERROR: Camera with id 7 not found\nList of cameras:\n"
+           "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
+           "    --camera-id=1    (front, 3280x2464, fps=[15, 30])\n"
+        << int(CameraFailure::ID_NOT_FOUND);
+    QTest::newRow("no camera of that facing")
+        << 33 << "back" << "" << -1 << QStringList{"3.0.2", "video_source=camera", "camera_facing=front"} + rest << 64
+        << "" << int(CameraFailure::FACING_MISSING);
+    QTest::newRow("no size within max_size")
+        << 33 << "back" << "4000x3000" << -1
+        << QStringList{"3.0.2", "video_source=camera", "camera_facing=back", "max_size=1920"} + rest << 64
+        << "~Could not select camera size" << int(CameraFailure::NO_SIZE);
+    QTest::newRow("camera taken by another app") << 33 << "back" << "" << 1500
+                                                 << QStringList{"3.0.2", "video_source=camera", "camera_facing=back",
+                                                                "camera_size=640x480"} + rest
+                                                 << 76 << "[server] WARN: Camera disconnected\n"
+                                                 << int(CameraFailure::DISCONNECTED);
+}
+
+// Each way a camera stream fails, as the 3.0.2 server fails: what it prints, how far the
+// video connection gets, and an exit status of 0 all the same.
+void PhonesimAdbTest::cameraErrors()
+{
+    QFETCH(int, sdk);
+    QFETCH(QString, cameras);
+    QFETCH(QString, sizes);
+    QFETCH(int, takenAfter);
+    QFETCH(QStringList, options);
+    QFETCH(int, headerBytes);
+    QFETCH(QString, said);
+    QFETCH(int, failure);
+    PhoneConfig config;
+    config.sdk = sdk;
+    QString error;
+    QVERIFY(PhoneCameras::fromSpec(cameras, &config.cameras, &error));
+    if (!sizes.isEmpty())
+        config.cameras.setSizes({QSize(4000, 3000)});
+    config.cameraTakenAfterMs = takenAfter;
+    Phone *phone = cameraPhone(config);
+    QVERIFY(phone);
+    Tunnel tunnel;
+    startServer(tunnel, phone->emulatorSerial(), "00000c03", options);
+    QProcess &server = tunnel.server;
+    bool codecHeader = false;
+    if (headerBytes >= 0) {
+        QVERIFY(connectClient(tunnel, false));
+        QTcpSocket &video = tunnel.video;
+        // Everything until the server closes the connection.
+        QByteArray got;
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && (video.state() == QAbstractSocket::ConnectedState || video.bytesAvailable())) {
+            if (!video.bytesAvailable())
+                video.waitForReadyRead(200);
+            got += video.readAll();
+        }
+        QVERIFY(!deadline.hasExpired());
+        codecHeader = got.size() >= 76;
+        if (headerBytes == 64)
+            QCOMPARE(got.size(), 64);
+        else
+            QVERIFY2(got.size() > headerBytes, qPrintable(QString::number(got.size()))); // header and frames
+    }
+    QVERIFY(server.waitForFinished(30000));
+    QCOMPARE(server.exitCode(), 0);
+    const QString errors = QString::fromUtf8(server.readAllStandardError());
+    QCOMPARE(int(CameraFailure::read(errors + QString::fromUtf8(server.readAllStandardOutput()), codecHeader)), failure);
+    if (said.startsWith('~'))
+        QVERIFY2(errors.startsWith("[server] ERROR: Video encoding error\n") && errors.contains(said.mid(1)),
+                 qPrintable(errors));
+    else
+        QCOMPARE(errors, said);
+    if (headerBytes < 0) {
+        // Nothing ever listened: the tunnel's connection closes at once.
+        tunnel.video.connectToHost(QHostAddress::LocalHost, tunnel.port);
+        QVERIFY(tunnel.video.waitForConnected(5000));
+        QCOMPARE(readExactly(tunnel.video, 1, QDeadlineTimer(5000)), QByteArray());
+    }
+    QVERIFY(closeTunnel(tunnel));
 }
 
 QTEST_GUILESS_MAIN(PhonesimAdbTest)

@@ -1,7 +1,9 @@
 // The simulator's protocol pieces on their own: message framing, shell command splitting,
-// the capture server's options, the file store and the sync service.
+// the capture server's options, the phone's cameras, the file store and the sync service.
+#include "adb/cameralist.h"
 #include "tools/phonesim/adbmessagereader.h"
 #include "tools/phonesim/filestore.h"
+#include "tools/phonesim/phonecameras.h"
 #include "tools/phonesim/phoneconfig.h"
 #include "tools/phonesim/serveroptions.h"
 #include "tools/phonesim/shellcommandline.h"
@@ -51,6 +53,13 @@ private slots:
     void soundAnswerByPhone();
     void videoSize_data();
     void videoSize();
+    void cameraOptions_data();
+    void cameraOptions();
+    void cameraListText();
+    void cameraListReadBack_data();
+    void cameraListReadBack();
+    void cameraSelection_data();
+    void cameraSelection();
     void fileStore();
     void syncPushThenPull_data();
     void syncPushThenPull();
@@ -226,6 +235,164 @@ void PhonesimProtocolTest::serverOptions()
     QCOMPARE(options.audioDup, arguments.contains("audio_dup=true"));
     QCOMPARE(options.maxSize, maxSize);
     QCOMPARE(options.maxFps, maxFps);
+}
+
+void PhonesimProtocolTest::cameraOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // empty: parsed
+    QTest::addColumn<QString>("camera"); // "id:<id>", "facing:<facing>", "list", "list+sizes" or "screen"
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("mic");
+    QTest::addColumn<bool>("cleanup");
+
+    const QStringList tail{"tunnel_forward=true", "audio=false"};
+    QTest::newRow("back camera, declared size and rate")
+        << QStringList{"3.0.2", "video_source=camera", "camera_facing=back", "camera_size=1920x1080", "camera_fps=30"} + tail
+        << "" << "facing:back" << QSize(1920, 1080) << 30 << false << true;
+    QTest::newRow("camera by id, microphone")
+        << QStringList{"3.0.2", "video_source=camera", "camera_id=20", "tunnel_forward=true", "audio=true",
+                       "audio_codec=aac", "audio_source=mic"}
+        << "" << "id:20" << QSize() << 0 << true << true;
+    QTest::newRow("the screen, said so") << QStringList{"3.0.2", "video_source=display"} + tail << "" << "screen"
+                                         << QSize() << 0 << false << true;
+    QTest::newRow("listing, no tunnel needed") << QStringList{"3.0.2", "list_cameras=true"} << "" << "list" << QSize()
+                                               << 0 << false << true;
+    QTest::newRow("listing sizes, kept file")
+        << QStringList{"3.0.2", "list_cameras=true", "list_camera_sizes=true", "cleanup=false"} << "" << "list+sizes"
+        << QSize() << 0 << false << false;
+    QTest::newRow("sizes alone list too") << QStringList{"3.0.2", "list_camera_sizes=true"} << "" << "list+sizes"
+                                          << QSize() << 0 << false << true;
+    QTest::newRow("unknown facing") << QStringList{"3.0.2", "video_source=camera", "camera_facing=side"} + tail
+                                    << "Camera facing side not supported" << "" << QSize() << 0 << false << true;
+    QTest::newRow("size without x") << QStringList{"3.0.2", "video_source=camera", "camera_size=1920"} + tail
+                                    << "Invalid size format" << "" << QSize() << 0 << false << true;
+    QTest::newRow("unknown source") << QStringList{"3.0.2", "video_source=window"} + tail
+                                    << "Video source window not supported" << "" << QSize() << 0 << false << true;
+    QTest::newRow("unknown sound source") << QStringList{"3.0.2", "audio_source=radio"} + tail << "audio_source"
+                                          << "" << QSize() << 0 << false << true;
+    QTest::newRow("bad rate") << QStringList{"3.0.2", "video_source=camera", "camera_fps=fast"} + tail << "camera_fps"
+                              << "" << QSize() << 0 << false << true;
+}
+
+void PhonesimProtocolTest::cameraOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(QString, camera);
+    QFETCH(QSize, size);
+    QFETCH(int, fps);
+    QFETCH(bool, mic);
+    QFETCH(bool, cleanup);
+    ServerOptions options;
+    QString why;
+    QCOMPARE(ServerOptions::parse(arguments, &options, &why), error.isEmpty());
+    if (!error.isEmpty()) {
+        QVERIFY2(why.contains(error), qPrintable(why));
+        return;
+    }
+    const QString seen = options.listCameras    ? (options.listCameraSizes ? "list+sizes" : "list")
+                         : !options.camera      ? "screen"
+                         : options.cameraId.isEmpty() ? "facing:" + options.cameraFacing
+                                                      : "id:" + options.cameraId;
+    QCOMPARE(seen, camera);
+    QCOMPARE(options.cameraSize, size);
+    QCOMPARE(options.cameraFps, fps);
+    QCOMPARE(options.mic, mic);
+    QCOMPARE(options.cleanup, cleanup);
+}
+
+// The list exactly as the 3.0.2 server words and spaces it.
+void PhonesimProtocolTest::cameraListText()
+{
+    PhoneCameras cameras;
+    QString error;
+    QVERIFY(PhoneCameras::fromSpec("back,external", &cameras, &error));
+    QCOMPARE(cameras.listMessage(false), QStringLiteral("List of cameras:\n"
+                                                        "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
+                                                        "    --camera-id=1    (external, 1920x1080, fps=[30])"));
+    QCOMPARE(cameras.listMessage(true), QStringLiteral("List of cameras:\n"
+                                                       "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
+                                                       "        - 4080x3072\n        - 3840x2160\n        - 1920x1440\n"
+                                                       "        - 1920x1080\n        - 1280x720\n        - 640x480\n"
+                                                       "    --camera-id=1    (external, 1920x1080, fps=[30])\n"
+                                                       "        - 1920x1080\n        - 1280x720"));
+    QVERIFY(PhoneCameras::fromSpec("none", &cameras, &error));
+    QCOMPARE(cameras.listMessage(true), QStringLiteral("List of cameras:\n    (none)"));
+    QVERIFY(PhoneCameras::fromSpec("denied", &cameras, &error));
+    QCOMPARE(cameras.listMessage(true), QStringLiteral("List of cameras:\n    (access denied)"));
+    QVERIFY(!PhoneCameras::fromSpec("back,side", &cameras, &error));
+    QVERIFY2(error.contains("--cameras"), qPrintable(error));
+}
+
+void PhonesimProtocolTest::cameraListReadBack_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("default phone") << "" << int(CameraList::LISTED) << QStringList{"back", "front"};
+    QTest::newRow("back only") << "back" << int(CameraList::LISTED) << QStringList{"back"};
+    QTest::newRow("front and a webcam") << "front,external" << int(CameraList::LISTED) << QStringList{"front", "camera:1"};
+    QTest::newRow("none") << "none" << int(CameraList::NO_CAMERA) << QStringList{};
+    QTest::newRow("denied") << "denied" << int(CameraList::ACCESS_DENIED) << QStringList{};
+}
+
+// What the simulated server prints is what the program reads: every camera and size.
+void PhonesimProtocolTest::cameraListReadBack()
+{
+    QFETCH(QString, spec);
+    QFETCH(int, answer);
+    QFETCH(QStringList, sources);
+    PhoneCameras cameras;
+    QString error;
+    if (!spec.isEmpty())
+        QVERIFY(PhoneCameras::fromSpec(spec, &cameras, &error));
+    const CameraList list = CameraList::parse("[server] INFO: " + cameras.listMessage(true) + "\n");
+    QCOMPARE(int(list.answer), answer);
+    QStringList offered;
+    for (const VideoSource &source : list.sources())
+        offered << source.key();
+    QCOMPARE(offered, sources);
+    QCOMPARE(list.cameras.size(), cameras.cameras().size());
+    for (int i = 0; i < list.cameras.size(); ++i) {
+        QCOMPARE(list.cameras.at(i).id, cameras.cameras().at(i).id);
+        QCOMPARE(CameraInfo::facingName(list.cameras.at(i).facing), cameras.cameras().at(i).facing);
+        QCOMPARE(list.cameras.at(i).sizes, cameras.cameras().at(i).sizes);
+        QCOMPARE(list.cameras.at(i).frameRates, cameras.cameras().at(i).frameRates);
+    }
+}
+
+void PhonesimProtocolTest::cameraSelection_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("facing");
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QSize>("size"); // the server's own choice
+    QTest::newRow("first back camera") << "front,back,back" << "" << "back" << 1920 << 1 << QSize(1920, 1440);
+    QTest::newRow("by id") << "back,front" << "1" << "" << 1280 << 1 << QSize(1280, 720);
+    QTest::newRow("neither: the first") << "front,back" << "" << "" << 0 << 0 << QSize(3280, 2464);
+    QTest::newRow("unknown id") << "back,front" << "7" << "" << 1920 << -1 << QSize();
+    QTest::newRow("no such facing") << "back" << "" << "front" << 1920 << -1 << QSize();
+    QTest::newRow("nothing fits") << "external" << "" << "external" << 1000 << 0 << QSize();
+}
+
+void PhonesimProtocolTest::cameraSelection()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, id);
+    QFETCH(QString, facing);
+    QFETCH(int, maxSize);
+    QFETCH(int, selected);
+    QFETCH(QSize, size);
+    PhoneCameras cameras;
+    QString error;
+    QVERIFY(PhoneCameras::fromSpec(spec, &cameras, &error));
+    QCOMPARE(cameras.select(id, facing), selected);
+    if (selected >= 0)
+        QCOMPARE(cameras.chooseSize(selected, maxSize), size);
 }
 
 // What the simulated capture server answers to audio=true, and the lines it says why with.

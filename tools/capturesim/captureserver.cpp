@@ -180,6 +180,7 @@ CaptureFault CaptureServer::faultFromName(const QString &name, bool *ok)
         {QStringLiteral("short-header"), CaptureFault::ShortHeader},
         {QStringLiteral("oversized"), CaptureFault::Oversized},
         {QStringLiteral("garbage"), CaptureFault::Garbage},
+        {QStringLiteral("no-codec-header"), CaptureFault::NoCodecHeader},
     };
     *ok = kFaults.contains(name);
     return kFaults.value(name, CaptureFault::None);
@@ -245,9 +246,14 @@ void CaptureServer::writeHeaders()
         }
         pump();
     };
+    emit sessionStarted();
     switch (m_options.fault) {
     case CaptureFault::ShortHeader:
         write(header.left(kShortHeaderBytes));
+        return;
+    case CaptureFault::NoCodecHeader:
+        write(header.left(kNameLength));
+        closeConnections();
         return;
     case CaptureFault::SplitHeader:
         // Three pieces, far enough apart that a reader sees them in separate reads.
@@ -412,6 +418,12 @@ void CaptureServer::write(const QByteArray &bytes)
         if (auto *socket = qobject_cast<QAbstractSocket *>(m_video.data()))
             socket->flush();
     }
+}
+
+void CaptureServer::hangUp()
+{
+    m_streaming = false;
+    closeConnections();
 }
 
 void CaptureServer::closeConnections()

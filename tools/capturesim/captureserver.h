@@ -32,6 +32,7 @@ enum class CaptureFault {
     ShortHeader,    // only part of the device header, then silence
     Oversized,      // one packet larger than a 2 MiB receive buffer after some frames
     Garbage,        // random bytes instead of a packet after some frames, then close
+    NoCodecHeader,  // the device name, then close: the capture could not start
 };
 
 // What the server answers on the audio connection (audio=true), as the codec id it sends first.
@@ -82,7 +83,13 @@ public:
     static QByteArray stampSei(qint64 nanoseconds);
     static const QByteArray &stampUuid();
 
+    // Ends the session as the phone's server does when its capture ends: what is queued goes
+    // out, then the connections close.
+    void hangUp();
+
 signals:
+    // Every connection of the session is there; the headers go out now.
+    void sessionStarted();
     void finished();
     // A RESET_VIDEO message arrived and the clip starts over.
     void videoReset();

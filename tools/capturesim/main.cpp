@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption stamp({QStringLiteral("stamp")}, QStringLiteral("Put the send time (steady clock) into every frame as a user-data SEI unit."));
     const QCommandLineOption raw({QStringLiteral("raw")}, QStringLiteral("Bare Annex-B on one connection: no leading byte, headers or control connection."));
     const QCommandLineOption noControl({QStringLiteral("no-control")}, QStringLiteral("Do not wait for a control connection."));
-    const QCommandLineOption fault({QStringLiteral("fault")}, QStringLiteral("close-mid-stream, stall, split-header, short-header, oversized or garbage."), QStringLiteral("fault"), QStringLiteral("none"));
+    const QCommandLineOption fault({QStringLiteral("fault")}, QStringLiteral("close-mid-stream, stall, split-header, short-header, oversized, garbage or no-codec-header."), QStringLiteral("fault"), QStringLiteral("none"));
     const QCommandLineOption faultAfter({QStringLiteral("fault-after")}, QStringLiteral("Frames sent before the fault (default: half the clip)."), QStringLiteral("frames"), QStringLiteral("-1"));
     const QCommandLineOption audio({QStringLiteral("audio")}, QStringLiteral("AAC clip (ADTS) to send on an audio connection, as with audio=true audio_codec=aac."), QStringLiteral("file"));
     const QCommandLineOption audioAnswer({QStringLiteral("audio-answer")}, QStringLiteral("With an audio connection: aac (default with --audio), none (codec id 0: the phone cannot capture sound) or error (codec id 1)."), QStringLiteral("answer"));

@@ -6,14 +6,39 @@
 
 ClipCache::ClipCache(QObject *parent) : QObject(parent) {}
 
-void ClipCache::request(const QSize &size, double fps, int bitRate, QObject *context, Done done)
+namespace {
+
+// Channel mixes that tint the pattern: every output channel but one stays dark.
+QString tint(ClipCache::Picture picture)
 {
-    const QString key = QStringLiteral("%1x%2-%3-%4.h264").arg(size.width()).arg(size.height()).arg(fps).arg(bitRate);
+    switch (picture) {
+    case ClipCache::Picture::Screen:
+        break;
+    case ClipCache::Picture::BackCamera:
+        return QStringLiteral(",colorchannelmixer=rr=0.1:gg=0.1:br=0.4:bg=0.4:bb=0.4");
+    case ClipCache::Picture::FrontCamera:
+        return QStringLiteral(",colorchannelmixer=rr=0.1:gr=0.4:gg=0.4:gb=0.4:bb=0.1");
+    case ClipCache::Picture::OtherCamera:
+        return QStringLiteral(",colorchannelmixer=rr=0.4:rg=0.4:rb=0.4:gg=0.1:bb=0.1");
+    }
+    return {};
+}
+
+} // namespace
+
+void ClipCache::request(Picture picture, const QSize &size, double fps, int bitRate, QObject *context, Done done)
+{
+    const QString key = QStringLiteral("%1-%2x%3-%4-%5.h264")
+                            .arg(int(picture))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(fps)
+                            .arg(bitRate);
     // Two seconds with one key frame at the start; zerolatency leaves out B-frames, as a
     // phone's encoder does.
     const QStringList input{
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(size.width()).arg(size.height()).arg(fps),
+        QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(size.width()).arg(size.height()).arg(fps) + tint(picture),
         QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
         QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-tune"),
         QStringLiteral("zerolatency"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
@@ -22,13 +47,13 @@ void ClipCache::request(const QSize &size, double fps, int bitRate, QObject *con
     ask(key, input, context, std::move(done));
 }
 
-void ClipCache::requestSound(QObject *context, Done done)
+void ClipCache::requestSound(int frequency, QObject *context, Done done)
 {
     const QStringList input{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                            QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=2"),
+                            QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=2").arg(frequency),
                             QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                             QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-f"), QStringLiteral("adts")};
-    ask(QStringLiteral("tone.aac"), input, context, std::move(done));
+    ask(QStringLiteral("tone-%1.aac").arg(frequency), input, context, std::move(done));
 }
 
 void ClipCache::ask(const QString &key, const QStringList &input, QObject *context, Done done)

@@ -40,8 +40,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption disappearAfter({QStringLiteral("disappear-after")}, QStringLiteral("Drop off the bus after this many milliseconds."), QStringLiteral("ms"));
     const QCommandLineOption getpropFails({QStringLiteral("getprop-fails")}, QStringLiteral("Refuse the first <count> getprop commands, as a phone does right after the user allows the computer (adb says \"error: closed\")."), QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption noWifi({QStringLiteral("no-wifi")}, QStringLiteral("The phones have joined no Wi-Fi network: wlan0 has no address and tcpip cannot listen."));
+    const QCommandLineOption cameras({QStringLiteral("cameras")}, QStringLiteral("The phones' cameras: facings separated by commas (back, front, external; ids 0, 1, ... in that order), none, or denied (the camera service refuses the capture server) (default back,front)."), QStringLiteral("list"));
+    const QCommandLineOption cameraSizes({QStringLiteral("camera-sizes")}, QStringLiteral("Every camera declares these recording sizes instead of its own, separated by commas (for example 4000x3000)."), QStringLiteral("sizes"));
+    const QCommandLineOption cameraTaken({QStringLiteral("camera-taken")}, QStringLiteral("Another app takes the camera this many milliseconds after a camera stream started: the capture server says \"Camera disconnected\" and the stream ends."), QStringLiteral("ms"));
     const QCommandLineOption phones({QStringLiteral("phones")}, QStringLiteral("Number of phones (default 1)."), QStringLiteral("count"), QStringLiteral("1"));
-    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, locked, wifiRestart, disappearAfter, getpropFails, noWifi, phones});
+    parser.addOptions({adbPort, port, serial, model, sdk, release, prop, screen, wifiIp, unauthorized, state, soundDelay, soundAnswer, locked, wifiRestart, disappearAfter, getpropFails, noWifi, cameras, cameraSizes, cameraTaken, phones});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -110,6 +113,28 @@ int main(int argc, char *argv[])
         base.disappearAfterMs = parser.value(disappearAfter).toInt(&ok);
         if (!ok || base.disappearAfterMs < 0)
             return fail(QStringLiteral("--disappear-after needs milliseconds"));
+    }
+
+    if (parser.isSet(cameras)) {
+        QString why;
+        if (!PhoneCameras::fromSpec(parser.value(cameras), &base.cameras, &why))
+            return fail(why);
+    }
+    if (parser.isSet(cameraSizes)) {
+        QList<QSize> sizes;
+        for (const QString &text : parser.value(cameraSizes).split(QLatin1Char(','))) {
+            const QStringList sides = text.split(QLatin1Char('x'));
+            const QSize size = sides.size() == 2 ? QSize(sides.at(0).toInt(), sides.at(1).toInt()) : QSize();
+            if (size.width() < 16 || size.height() < 16)
+                return fail(QStringLiteral("--camera-sizes needs sizes WxH separated by commas, for example 4000x3000"));
+            sizes << size;
+        }
+        base.cameras.setSizes(sizes);
+    }
+    if (parser.isSet(cameraTaken)) {
+        base.cameraTakenAfterMs = parser.value(cameraTaken).toInt(&ok);
+        if (!ok || base.cameraTakenAfterMs < 0)
+            return fail(QStringLiteral("--camera-taken needs milliseconds"));
     }
 
     // SIGUSR1: the user allows this computer on every phone's prompt.

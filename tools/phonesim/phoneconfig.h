@@ -2,6 +2,7 @@
 // What one simulated phone is: its identity (serial, model, Android version and the
 // other properties getprop lists), where it listens, and its test modes.
 #include "tools/capturesim/captureserver.h"
+#include "tools/phonesim/phonecameras.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -51,6 +52,11 @@ struct PhoneConfig
     // What the capture server answers on its audio connection; unset: as the Android version
     // and the sound source allow (see audioAnswer()).
     std::optional<AudioAnswer> soundAnswer;
+    // The cameras the capture server lists and records from (Android 12, sdk 31, and later).
+    PhoneCameras cameras;
+    // A camera stream loses its camera to another app this long after it started: the server
+    // says "Camera disconnected" and the stream ends. Negative: never.
+    int cameraTakenAfterMs = -1;
     // The screen is locked: on Android 11 the capture server cannot start capturing sound
     // from its default source (it must start in the foreground there).
     bool locked = false;

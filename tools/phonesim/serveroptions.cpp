@@ -95,9 +95,42 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
         } else if (key == QLatin1String("audio_source")) {
             // The sources of the 3.0.2 server.
             ok = value == QLatin1String("output") || value == QLatin1String("mic") || value == QLatin1String("playback");
+            options.mic = value == QLatin1String("mic");
             options.playback = value == QLatin1String("playback");
         } else if (key == QLatin1String("audio_dup")) {
             options.audioDup = value == QLatin1String("true");
+        } else if (key == QLatin1String("video_source")) {
+            if (value != QLatin1String("display") && value != QLatin1String("camera")) {
+                *error = QStringLiteral("Video source %1 not supported").arg(value);
+                return false;
+            }
+            options.camera = value == QLatin1String("camera");
+        } else if (key == QLatin1String("camera_id")) {
+            options.cameraId = value;
+        } else if (key == QLatin1String("camera_facing")) {
+            if (!value.isEmpty() && value != QLatin1String("back") && value != QLatin1String("front")
+                && value != QLatin1String("external")) {
+                *error = QStringLiteral("Camera facing %1 not supported").arg(value);
+                return false;
+            }
+            options.cameraFacing = value;
+        } else if (key == QLatin1String("camera_size")) {
+            const QStringList sides = value.split(QLatin1Char('x'));
+            int width = 0, height = 0;
+            if (!value.isEmpty() && (sides.size() != 2 || !readInt(sides.at(0), &width) || !readInt(sides.at(1), &height))) {
+                *error = QStringLiteral("Invalid size format (expected <width>x<height>): \"%1\"").arg(value);
+                return false;
+            }
+            options.cameraSize = QSize(width, height);
+        } else if (key == QLatin1String("camera_fps")) {
+            ok = readInt(value, &options.cameraFps);
+        } else if (key == QLatin1String("list_cameras")) {
+            options.listCameras = options.listCameras || value == QLatin1String("true");
+        } else if (key == QLatin1String("list_camera_sizes")) {
+            options.listCameraSizes = value == QLatin1String("true");
+            options.listCameras = options.listCameras || options.listCameraSizes;
+        } else if (key == QLatin1String("cleanup")) {
+            options.cleanup = value != QLatin1String("false");
         } else if (key == QLatin1String("video")) {
             video = value == QLatin1String("true");
         } else if (key == QLatin1String("control")) {
@@ -107,6 +140,11 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *result, Q
             *error = QStringLiteral("Invalid value for %1: \"%2\"").arg(key, value);
             return false;
         }
+    }
+    if (options.listCameras) {
+        // A listing opens no connection: nothing else is checked.
+        *result = options;
+        return true;
     }
     if (!tunnelForward || !video) {
         *error = QStringLiteral("The simulated server serves video through a forward tunnel "
