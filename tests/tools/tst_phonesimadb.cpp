@@ -598,7 +598,8 @@ void PhonesimAdbTest::commandCameraOptions()
     const QString list = run(adbServer(serial, kRunJar, ServerCommand::cameraListOptions()), 0);
     QVERIFY2(list.contains("List of cameras:\n    --camera-id=0    (front, 3280x2464, fps=[15, 30])\n        - 800x600\n"),
              qPrintable(list));
-    sim.kill();
+    // Ended as the tests end it, so that it removes its temporary folder.
+    sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     QVERIFY(m_adb.waitForState(serial, QString()));
 }
