@@ -753,7 +753,7 @@ QStringList PhonesimAdbTest::sourceOptions(const QString &serial, const QString 
 
 void PhonesimAdbTest::cameraList_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("keepFile");
     QTest::addColumn<QString>("list");
     QTest::newRow("back only, file kept")
@@ -769,13 +769,13 @@ void PhonesimAdbTest::cameraList_data()
 // deletes its own file, as the 3.0.2 server does.
 void PhonesimAdbTest::cameraList()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, option);
     QFETCH(bool, keepFile);
     QFETCH(QString, list);
     PhoneConfig config;
     config.model = QStringLiteral("Pixel 7");
     QString error;
-    QVERIFY(PhoneCameras::fromSpec(spec, &config.cameras, &error));
+    QVERIFY(PhoneCameras::fromOption(option, &config.cameras, &error));
     Phone *phone = cameraPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
@@ -812,7 +812,7 @@ void PhonesimAdbTest::cameraStream()
     QFETCH(QString, tint);
     PhoneConfig config;
     QString error;
-    QVERIFY(PhoneCameras::fromSpec(cameras, &config.cameras, &error));
+    QVERIFY(PhoneCameras::fromOption(cameras, &config.cameras, &error));
     Phone *phone = cameraPhone(config);
     QVERIFY(phone);
     const QString serial = phone->emulatorSerial();
@@ -921,7 +921,7 @@ void PhonesimAdbTest::cameraErrors()
     PhoneConfig config;
     config.sdk = sdk;
     QString error;
-    QVERIFY(PhoneCameras::fromSpec(cameras, &config.cameras, &error));
+    QVERIFY(PhoneCameras::fromOption(cameras, &config.cameras, &error));
     if (!sizes.isEmpty())
         config.cameras.setSizes({QSize(4000, 3000)});
     config.cameraTakenAfterMs = takenAfter;

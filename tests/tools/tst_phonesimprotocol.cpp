@@ -308,7 +308,7 @@ void PhonesimProtocolTest::cameraListText()
 {
     PhoneCameras cameras;
     QString error;
-    QVERIFY(PhoneCameras::fromSpec("back,external", &cameras, &error));
+    QVERIFY(PhoneCameras::fromOption("back,external", &cameras, &error));
     QCOMPARE(cameras.listMessage(false), QStringLiteral("List of cameras:\n"
                                                         "    --camera-id=0    (back, 4080x3072, fps=[15, 24, 30, 60])\n"
                                                         "    --camera-id=1    (external, 1920x1080, fps=[30])"));
@@ -318,17 +318,17 @@ void PhonesimProtocolTest::cameraListText()
                                                        "        - 1920x1080\n        - 1280x720\n        - 640x480\n"
                                                        "    --camera-id=1    (external, 1920x1080, fps=[30])\n"
                                                        "        - 1920x1080\n        - 1280x720"));
-    QVERIFY(PhoneCameras::fromSpec("none", &cameras, &error));
+    QVERIFY(PhoneCameras::fromOption("none", &cameras, &error));
     QCOMPARE(cameras.listMessage(true), QStringLiteral("List of cameras:\n    (none)"));
-    QVERIFY(PhoneCameras::fromSpec("denied", &cameras, &error));
+    QVERIFY(PhoneCameras::fromOption("denied", &cameras, &error));
     QCOMPARE(cameras.listMessage(true), QStringLiteral("List of cameras:\n    (access denied)"));
-    QVERIFY(!PhoneCameras::fromSpec("back,side", &cameras, &error));
+    QVERIFY(!PhoneCameras::fromOption("back,side", &cameras, &error));
     QVERIFY2(error.contains("--cameras"), qPrintable(error));
 }
 
 void PhonesimProtocolTest::cameraListReadBack_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("option");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("sources");
     QTest::newRow("default phone") << "" << int(CameraList::LISTED) << QStringList{"back", "front"};
@@ -341,13 +341,13 @@ void PhonesimProtocolTest::cameraListReadBack_data()
 // What the simulated server prints is what the program reads: every camera and size.
 void PhonesimProtocolTest::cameraListReadBack()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, option);
     QFETCH(int, answer);
     QFETCH(QStringList, sources);
     PhoneCameras cameras;
     QString error;
-    if (!spec.isEmpty())
-        QVERIFY(PhoneCameras::fromSpec(spec, &cameras, &error));
+    if (!option.isEmpty())
+        QVERIFY(PhoneCameras::fromOption(option, &cameras, &error));
     const CameraList list = CameraList::parse("[server] INFO: " + cameras.listMessage(true) + "\n");
     QCOMPARE(int(list.answer), answer);
     QStringList offered;
@@ -365,7 +365,7 @@ void PhonesimProtocolTest::cameraListReadBack()
 
 void PhonesimProtocolTest::cameraSelection_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("facing");
     QTest::addColumn<int>("maxSize");
@@ -381,7 +381,7 @@ void PhonesimProtocolTest::cameraSelection_data()
 
 void PhonesimProtocolTest::cameraSelection()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, option);
     QFETCH(QString, id);
     QFETCH(QString, facing);
     QFETCH(int, maxSize);
@@ -389,7 +389,7 @@ void PhonesimProtocolTest::cameraSelection()
     QFETCH(QSize, size);
     PhoneCameras cameras;
     QString error;
-    QVERIFY(PhoneCameras::fromSpec(spec, &cameras, &error));
+    QVERIFY(PhoneCameras::fromOption(option, &cameras, &error));
     QCOMPARE(cameras.select(id, facing), selected);
     if (selected >= 0)
         QCOMPARE(cameras.chooseSize(selected, maxSize), size);

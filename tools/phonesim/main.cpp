@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(cameras)) {
         QString why;
-        if (!PhoneCameras::fromSpec(parser.value(cameras), &base.cameras, &why))
+        if (!PhoneCameras::fromOption(parser.value(cameras), &base.cameras, &why))
             return fail(why);
     }
     if (parser.isSet(cameraSizes)) {

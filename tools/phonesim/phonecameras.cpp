@@ -33,20 +33,20 @@ PhoneCameras::PhoneCameras() : m_cameras{cameraFacing(QStringLiteral("back"), 0)
 {
 }
 
-bool PhoneCameras::fromSpec(const QString &spec, PhoneCameras *cameras, QString *error)
+bool PhoneCameras::fromOption(const QString &option, PhoneCameras *cameras, QString *error)
 {
     PhoneCameras result;
     result.m_cameras.clear();
-    if (spec == QLatin1String("denied")) {
+    if (option == QLatin1String("denied")) {
         result.m_denied = true;
-    } else if (spec != QLatin1String("none")) {
-        const QStringList facings = spec.split(QLatin1Char(','));
+    } else if (option != QLatin1String("none")) {
+        const QStringList facings = option.split(QLatin1Char(','));
         for (const QString &facing : facings) {
             if (facing != QLatin1String("back") && facing != QLatin1String("front")
                 && facing != QLatin1String("external")) {
                 *error = QStringLiteral("--cameras needs none, denied or facings (back, front, external) "
                                         "separated by commas, not %1")
-                             .arg(spec);
+                             .arg(option);
                 return false;
             }
             result.m_cameras.append(cameraFacing(facing, int(result.m_cameras.size())));

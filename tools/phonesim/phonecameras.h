@@ -23,7 +23,7 @@ public:
     // The cameras of a --cameras text: "none", "denied" (the camera service refuses the
     // server), or facings separated by commas ("back,front,external"), numbered 0, 1, ...
     // in that order. False with a reason for any other text.
-    static bool fromSpec(const QString &spec, PhoneCameras *cameras, QString *error);
+    static bool fromOption(const QString &option, PhoneCameras *cameras, QString *error);
     // Every camera declares these recording sizes instead of its own.
     void setSizes(const QList<QSize> &sizes);
 
