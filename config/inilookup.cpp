@@ -1,6 +1,7 @@
 #include "config/inilookup.h"
 
 #include <QSettings>
+#include <QUrl>
 
 QVariant iniLookup(const QString &path, const QString &key)
 {
@@ -20,3 +21,7 @@ void iniStore(const QString &path, const QString &key, const QString &value)
     settings.setIniCodec("UTF-8");
     settings.setValue(key, value);
 }
+
+QString iniKeyOf(const QString &serial) { return QString::fromLatin1(QUrl::toPercentEncoding(serial)); }
+
+QString serialOfIniKey(const QString &key) { return QUrl::fromPercentEncoding(key.toLatin1()); }

@@ -2,6 +2,7 @@
 
 #include "relay/flvutils.h"
 #include "config/appdata.h"
+#include "config/inilookup.h"
 #include "devices/serversound.h"
 #include "util/localport.h"
 
@@ -10,7 +11,6 @@
 #include <QQmlEngine>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QUrl>
 
 namespace {
 
@@ -19,10 +19,6 @@ const QString kPorts = QStringLiteral("ports");
 const QString kResume = QStringLiteral("resume");
 const QString kResumeSetting = QStringLiteral("settings/resumeAutomatically");
 const QString kSoundSetting = QStringLiteral("settings/phoneSound");
-
-// A serial as one INI key: "/" and "\" would otherwise split it into groups.
-QString keyOf(const QString &phone) { return QString::fromLatin1(QUrl::toPercentEncoding(phone)); }
-QString phoneOf(const QString &key) { return QUrl::fromPercentEncoding(key.toLatin1()); }
 
 QString filePath() { return appDataDir() + QLatin1Char('/') + kFileName; }
 
@@ -47,15 +43,15 @@ void PhoneStreams::load()
     sound_ = file.value(kSoundSetting, true).toBool();
     file.beginGroup(kPorts);
     for (const QString &key : file.childKeys())
-        entries_[phoneOf(key)].port = file.value(key).toInt();
+        entries_[serialOfIniKey(key)].port = file.value(key).toInt();
     file.endGroup();
     file.beginGroup(kResume);
     const QStringList resuming = file.childKeys();
     file.endGroup();
     for (const QString &key : resuming) {
         // A phone that streamed when the program closed waits for its phone to come back.
-        if (resume_ && entries_[phoneOf(key)].port > 0)
-            entries_[phoneOf(key)].life.state = StreamState::DISCONNECTED;
+        if (resume_ && entries_[serialOfIniKey(key)].port > 0)
+            entries_[serialOfIniKey(key)].life.state = StreamState::DISCONNECTED;
         else
             file.remove(kResume + QLatin1Char('/') + key);
     }
@@ -65,7 +61,7 @@ void PhoneStreams::save(const QString &phone, const Entry &entry) const
 {
     QDir().mkpath(appDataDir());
     QSettings file(filePath(), QSettings::IniFormat);
-    const QString key = keyOf(phone);
+    const QString key = iniKeyOf(phone);
     if (entry.port > 0)
         file.setValue(kPorts + QLatin1Char('/') + key, entry.port);
     if (entry.life.state != StreamState::IDLE)

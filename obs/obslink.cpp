@@ -4,11 +4,11 @@
 #include "obs/obsadder.h"
 #include "obs/obsinput.h"
 #include "config/appdata.h"
+#include "config/inilookup.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QSettings>
-#include <QUrl>
 
 namespace {
 const QString HostKey = QStringLiteral("obsHost");
@@ -19,8 +19,6 @@ const QString InputsFile = QStringLiteral("obs-inputs.ini");
 const QString InputsGroup = QStringLiteral("inputs");
 
 QString inputsPath() { return appDataDir() + QLatin1Char('/') + InputsFile; }
-// A serial as one INI key: "/" and "\" would otherwise split it into groups.
-QString keyOf(const QString &serial) { return QString::fromLatin1(QUrl::toPercentEncoding(serial)); }
 
 } // namespace
 
@@ -38,7 +36,7 @@ ObsLink::ObsLink(QObject *parent) : QObject(parent)
     QSettings file(inputsPath(), QSettings::IniFormat);
     file.beginGroup(InputsGroup);
     for (const QString &key : file.childKeys())
-        names_.insert(QUrl::fromPercentEncoding(key.toLatin1()), file.value(key).toString());
+        names_.insert(serialOfIniKey(key), file.value(key).toString());
 }
 
 void ObsLink::applyServer()
@@ -99,7 +97,7 @@ void ObsLink::addToObs(const QString &serial, const QString &code, const QString
         names_.insert(serial, name);
         QDir().mkpath(appDataDir());
         QSettings file(inputsPath(), QSettings::IniFormat);
-        file.setValue(InputsGroup + QLatin1Char('/') + keyOf(serial), name);
+        file.setValue(InputsGroup + QLatin1Char('/') + iniKeyOf(serial), name);
     }
     qInfo().noquote() << "Add to OBS:" << serial << name << code;
     auto *adder = new ObsAdder(&client_, name, ObsInput::settings(code), this);
