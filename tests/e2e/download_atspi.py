@@ -342,8 +342,5 @@ class Pictures(DownloadTest):
 
 
 if __name__ == "__main__":
-    case = sys.argv[1] if len(sys.argv) > 1 else None
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[case]) if case else \
-        unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    result = unittest.TextTestRunner(verbosity=2, failfast=True).run(suite)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    # The one argument, when given, names the case (a class) to run.
+    unittest.main(verbosity=2, failfast=True)
