@@ -44,16 +44,7 @@ void ObsAdder::onScene(const ObsReply &reply)
 void ObsAdder::onExisting(const ObsReply &reply)
 {
     if (reply.code == ResourceNotFound) {
-        const QJsonObject create{
-            {QStringLiteral("sceneName"), scene_},
-            {QStringLiteral("inputName"), inputName_},
-            {QStringLiteral("inputKind"), ObsInput::kind()},
-            {QStringLiteral("inputSettings"), settings_},
-            {QStringLiteral("sceneItemEnabled"), true},
-        };
-        call(QStringLiteral("CreateInput"), create, [this](const ObsReply &r) {
-            fit(r.data.value(QStringLiteral("sceneItemId")).toInt());
-        });
+        createInput();
         return;
     }
     if (reply.data.value(QStringLiteral("inputKind")).toString() != ObsInput::kind()) {
@@ -65,6 +56,20 @@ void ObsAdder::onExisting(const ObsReply &reply)
          [this, current](const ObsReply &r) { onDefaults(current, r); });
 }
 
+void ObsAdder::createInput()
+{
+    const QJsonObject create{
+        {QStringLiteral("sceneName"), scene_},
+        {QStringLiteral("inputName"), inputName_},
+        {QStringLiteral("inputKind"), ObsInput::kind()},
+        {QStringLiteral("inputSettings"), settings_},
+        {QStringLiteral("sceneItemEnabled"), true},
+    };
+    call(QStringLiteral("CreateInput"), create, [this](const ObsReply &r) {
+        fit(r.data.value(QStringLiteral("sceneItemId")).toInt());
+    });
+}
+
 void ObsAdder::onDefaults(const QJsonObject &current, const ObsReply &reply)
 {
     const QJsonObject defaults = reply.data.value(QStringLiteral("defaultInputSettings")).toObject();
@@ -72,12 +77,19 @@ void ObsAdder::onDefaults(const QJsonObject &current, const ObsReply &reply)
         ensureInScene();
         return;
     }
+    // An input taken out of its last scene is destroyed a moment later, so one found a step
+    // ago may be gone: it is then made anew.
     const QJsonObject update{
         {QStringLiteral("inputName"), inputName_},
         {QStringLiteral("inputSettings"), settings_},
         {QStringLiteral("overlay"), true},
     };
-    call(QStringLiteral("SetInputSettings"), update, [this](const ObsReply &) { ensureInScene(); });
+    call(QStringLiteral("SetInputSettings"), update, [this](const ObsReply &r) {
+        if (r.code == ResourceNotFound)
+            createInput();
+        else
+            ensureInScene();
+    }, true);
 }
 
 void ObsAdder::ensureInScene()
@@ -90,9 +102,13 @@ void ObsAdder::ensureInScene()
         }
         QJsonObject create = item;
         create.insert(QStringLiteral("sceneItemEnabled"), true);
+        // Gone since it was found (taken out of its last scene): made anew.
         call(QStringLiteral("CreateSceneItem"), create, [this](const ObsReply &created) {
-            fit(created.data.value(QStringLiteral("sceneItemId")).toInt());
-        });
+            if (created.code == ResourceNotFound)
+                createInput();
+            else
+                fit(created.data.value(QStringLiteral("sceneItemId")).toInt());
+        }, true);
     }, true);
 }
 

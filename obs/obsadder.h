@@ -19,6 +19,7 @@ signals:
 private:
     void onScene(const ObsReply &reply);
     void onExisting(const ObsReply &reply);
+    void createInput();
     void onDefaults(const QJsonObject &current, const ObsReply &reply);
     void ensureInScene();
     void fit(int sceneItemId);
