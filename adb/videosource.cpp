@@ -34,6 +34,11 @@ VideoSource VideoSource::fromKey(const QString &key)
     return isCameraId(id) ? byId(id) : screen();
 }
 
+QString VideoSource::streamKey(const QString &phone) const
+{
+    return isCamera() ? phone + QLatin1Char('#') + key() : phone;
+}
+
 bool VideoSource::isCameraId(const QString &id)
 {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9._-]+$"));

@@ -33,6 +33,10 @@ public:
     QString key() const;
     // The source of a remembered text; the screen for text that names none.
     static VideoSource fromKey(const QString &key);
+    // The key of the phone's stream of this source, which its remembered code and its input in
+    // the broadcaster are kept under: the phone's own serial for the screen (as before cameras
+    // came), "<phone>#<key()>" for a camera.
+    QString streamKey(const QString &phone) const;
     // Whether a camera id may go into the server's command line. The id comes from the phone
     // and the command line goes through the phone's shell: letters, digits, '.', '_' and '-'
     // only, so it can never be read as shell syntax.

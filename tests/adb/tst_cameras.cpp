@@ -247,6 +247,9 @@ void TestCameras::sourceKeys()
     QCOMPARE(int(source.kind), kind);
     QCOMPARE(source.cameraId, id);
     QCOMPARE(source.key(), keyAgain);
+    // The screen keeps the key its phone's code had before cameras; a camera has its own.
+    QCOMPARE(source.streamKey(QStringLiteral("R58M")),
+             source.isCamera() ? QStringLiteral("R58M#") + keyAgain : QStringLiteral("R58M"));
 }
 
 void TestCameras::options_data()
