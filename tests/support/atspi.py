@@ -21,6 +21,7 @@ import subprocess
 import time
 
 DEFAULT_TIMEOUT = 20.0
+METHOD_CALL_TIMEOUT_MS = 20000
 _POLL = 0.1
 
 
@@ -99,6 +100,11 @@ class Session:
         subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", a11y_address],
                        check=True)
         import pyatspi  # noqa: E402  connects to the bus named in the environment above
+        from gi.repository import Atspi  # noqa: E402  loaded by pyatspi
+        # The program answers a press only after its handler has run; on a loaded machine that
+        # can take longer than the library's default wait for a reply (0.8 s), which then
+        # reports a press that did happen as failed.
+        Atspi.set_timeout(METHOD_CALL_TIMEOUT_MS, METHOD_CALL_TIMEOUT_MS)
         self._pyatspi = pyatspi
 
     def _watch_root_window(self):
