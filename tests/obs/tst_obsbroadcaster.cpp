@@ -303,7 +303,7 @@ void TestObsBroadcaster::twoPhonesOfOneModelKeepTheirInputs()
     const QString first = QStringLiteral("TWIN0001");
     const QString second = QStringLiteral("TWIN0002");
     const QString plain = ObsInput::name(model);
-    const QString own = ObsInput::name(model, second, {plain});
+    const QString own = ObsInput::name(model, VideoSource::screen(), second, {plain});
     QVERIFY(own != plain);
 
     QCOMPARE(add(first, QStringLiteral("tcp://:57101"), model), ObsOutcome::OK);
