@@ -1,11 +1,14 @@
-// Press of "Add to OBS" to the phone's first picture in the real broadcaster, with and without
-// the demuxer options (fpsprobesize=0 timeout=3000000), five runs each, interleaved.
+// Press of "Add to OBS" to the phone's first picture in the real broadcaster: its screen with
+// and without the demuxer options (fpsprobesize=0 timeout=3000000), and its back camera (the
+// simulated phone's camera picture) with them, alone and beside the phone's screen playing in
+// OBS; five runs each, interleaved.
 // Run by hand under a virtual display, after the test clips exist (ctest -R e2e_clips):
 //   tests/support/isolated.sh xvfb-run -a build/bench/tavimo-bench-obs [build]
 #include "obs/obsadder.h"
 #include "obs/obsinput.h"
 #include "relay/flvutils.h"
 #include "tools/capturesim/captureserver.h"
+#include "tools/phonesim/clipcache.h"
 
 #include "obsinstance.h"
 #include "testenv.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -52,16 +56,20 @@ bool showsPicture(ObsClient &client, const QString &name)
 }
 
 // One press: a fresh stream and a new input (a removed input's name stays taken for a
-// while), then screenshots until the picture shows; the input is removed afterwards.
-qint64 onePress(ObsClient &client, FlvUtils &relays, const QVector<StreamPacket> &clip, bool options, int run)
+// while), then screenshots until the picture shows; the input is removed afterwards. Given
+// `whilePlaying`, that runs once the picture shows and its figure is the one returned: a press
+// measured beside this input.
+qint64 onePress(ObsClient &client, FlvUtils &relays, const QVector<StreamPacket> &clip, bool options, int run,
+                const VideoSource &source = VideoSource::screen(),
+                const std::function<qint64()> &whilePlaying = {})
 {
-    const QString name = ObsInput::name(QStringLiteral("Bench Phone %1").arg(run));
+    const QString name = ObsInput::name(QStringLiteral("Bench Phone %1").arg(run), source);
     CaptureServerOptions o;
     o.fps = 30;
     o.loops = 1000;
     CaptureServer phone(clip, o);
     phone.listen();
-    const QString serial = QStringLiteral("bench-%1").arg(run);
+    const QString serial = source.streamKey(QStringLiteral("bench-%1").arg(run));
     const int port = testenv::freeTcpPort();
     relays.flvServerStart(serial, port, phone.port());
 
@@ -84,6 +92,8 @@ qint64 onePress(ObsClient &client, FlvUtils &relays, const QVector<StreamPacket>
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    if (ms >= 0 && whilePlaying)
+        ms = whilePlaying();
     call(client, QStringLiteral("RemoveInput"), {{QStringLiteral("inputName"), name}});
     relays.flvServerStop(serial);
     return ms;
@@ -105,6 +115,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no clip in %s/clips (run: ctest -R e2e_clips)\n", qPrintable(build));
         return 2;
     }
+    // The camera's picture at the screen clip's size and pace, made as the simulated phone
+    // makes it.
+    QVector<StreamPacket> cameraClip;
+    bool made = false;
+    ClipCache clips;
+    clips.request(ClipCache::Picture::BackCamera, QSize(1280, 720), 30, 4000000, &clips,
+                  [&](const QByteArray &bytes, const QString &error) {
+                      cameraClip = H264Splitter::packets(bytes);
+                      if (cameraClip.isEmpty())
+                          std::fprintf(stderr, "no camera clip: %s\n", qPrintable(error));
+                      made = true;
+                  });
+    while (!made)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (cameraClip.isEmpty())
+        return 2;
     ObsInstance obs(Password);
     if (!obs.start()) {
         std::fprintf(stderr, "OBS did not start:\n%s\n", qPrintable(obs.log()));
@@ -113,10 +139,16 @@ int main(int argc, char **argv)
     ObsClient client;
     client.setServer(QStringLiteral("127.0.0.1"), obs.port(), Password);
     FlvUtils relays;
-    QVector<qint64> with, without;
+    const VideoSource back = VideoSource::byKind(VideoSource::BACK_CAMERA);
+    QVector<qint64> with, without, camera, besideScreen;
     for (int run = 0; run < 5; ++run) {
-        with << onePress(client, relays, clip, true, 2 * run);
-        without << onePress(client, relays, clip, false, 2 * run + 1);
+        with << onePress(client, relays, clip, true, 4 * run);
+        without << onePress(client, relays, clip, false, 4 * run + 1);
+        camera << onePress(client, relays, cameraClip, true, 4 * run + 2, back);
+        // The same phone's screen and camera, as a streamer has them.
+        besideScreen << onePress(client, relays, clip, true, 4 * run + 3, VideoSource::screen(), [&] {
+            return onePress(client, relays, cameraClip, true, 4 * run + 3, back);
+        });
     }
     QTextStream out(stdout);
     auto row = [&](const char *what, const QVector<qint64> &v) {
@@ -128,8 +160,10 @@ int main(int argc, char **argv)
     };
     out << "press of Add to OBS to the first picture in OBS "
         << call(client, QStringLiteral("GetVersion"), {}).data.value(QStringLiteral("obsVersion")).toString()
-        << ", 1280x720 clip at 30 fps, 5 runs each\n";
-    row("with ffmpeg_options \"fpsprobesize=0 timeout=3000000\"", with);
-    row("without ffmpeg_options", without);
+        << ", 1280x720 clips at 30 fps, 5 runs each\n";
+    row("screen, with ffmpeg_options \"fpsprobesize=0 timeout=3000000\"", with);
+    row("screen, without ffmpeg_options", without);
+    row("back camera, with ffmpeg_options \"fpsprobesize=0 timeout=3000000\"", camera);
+    row("back camera beside the phone's screen playing in OBS, with them", besideScreen);
     return 0;
 }

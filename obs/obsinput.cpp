@@ -7,10 +7,29 @@ QString kind()
     return QStringLiteral("ffmpeg_source");
 }
 
-QString name(const QString &modelName, const QString &serial, const QStringList &otherPhones)
+namespace {
+QString cameraSuffix(const VideoSource &source)
 {
-    const QString plain = QStringLiteral("Tavimo \u2013 ") + modelName.trimmed();
-    return otherPhones.contains(plain) ? plain + QStringLiteral(" (") + serial + QLatin1Char(')') : plain;
+    switch (source.kind) {
+    case VideoSource::SCREEN:
+        break;
+    case VideoSource::BACK_CAMERA:
+        return QStringLiteral(" (back camera)");
+    case VideoSource::FRONT_CAMERA:
+        return QStringLiteral(" (front camera)");
+    case VideoSource::CAMERA_ID:
+        return QStringLiteral(" (camera ") + source.cameraId + QLatin1Char(')');
+    }
+    return {};
+}
+} // namespace
+
+QString name(const QString &modelName, const VideoSource &source, const QString &serial, const QStringList &taken)
+{
+    const QString phone = QStringLiteral("Tavimo \u2013 ") + modelName.trimmed();
+    const QString suffix = cameraSuffix(source);
+    return taken.contains(phone + suffix) ? phone + QStringLiteral(" (") + serial + QLatin1Char(')') + suffix
+                                          : phone + suffix;
 }
 
 QJsonObject settings(const QString &code, bool demuxerOptions)

@@ -14,7 +14,7 @@ namespace {
 const QString HostKey = QStringLiteral("obsHost");
 const QString PortKey = QStringLiteral("obsPort");
 const QString DefaultHost = QStringLiteral("127.0.0.1");
-// Which input in the broadcaster belongs to which phone, by the phone's own serial.
+// Which input in the broadcaster belongs to which stream, by the stream's key.
 const QString InputsFile = QStringLiteral("obs-inputs.ini");
 const QString InputsGroup = QStringLiteral("inputs");
 
@@ -83,41 +83,41 @@ void ObsLink::testConnection(const QString &host, int port, const QString &passw
     });
 }
 
-void ObsLink::addToObs(const QString &serial, const QString &code, const QString &modelName)
+void ObsLink::addToObs(const QString &serial, const QString &code, const QString &modelName, VideoSource source)
 {
-    if (serial.isEmpty() || adding_.contains(serial))
+    const QString key = source.streamKey(serial);
+    if (serial.isEmpty() || adding_.contains(key))
         return;
-    setAdding(serial, true);
-    QString name = names_.value(serial);
+    setAdding(key, true);
+    QString name = names_.value(key);
     if (name.isEmpty()) {
-        // A name no other phone's input has, kept for good: after a restart the phone finds
-        // its own input again whichever phone is added first.
-        const QStringList otherPhones = names_.values();
-        name = ObsInput::name(modelName.isEmpty() ? serial : modelName, serial, otherPhones);
-        names_.insert(serial, name);
+        // A name no other stream's input has, kept for good: after a restart each stream finds
+        // its own input again whichever is added first.
+        name = ObsInput::name(modelName.isEmpty() ? serial : modelName, source, serial, names_.values());
+        names_.insert(key, name);
         QDir().mkpath(appDataDir());
         QSettings file(inputsPath(), QSettings::IniFormat);
-        file.setValue(InputsGroup + QLatin1Char('/') + iniKeyOf(serial), name);
+        file.setValue(InputsGroup + QLatin1Char('/') + iniKeyOf(key), name);
     }
-    qInfo().noquote() << "Add to OBS:" << serial << name << code;
+    qInfo().noquote() << "Add to OBS:" << key << name << code;
     auto *adder = new ObsAdder(&client_, name, ObsInput::settings(code), this);
-    connect(adder, &ObsAdder::finished, this, [this, serial, code](ObsOutcome::Outcome outcome, const QString &detail) {
-        qInfo().noquote() << "Add to OBS:" << serial << outcome << detail;
-        setAdding(serial, false);
+    connect(adder, &ObsAdder::finished, this, [this, key, code](ObsOutcome::Outcome outcome, const QString &detail) {
+        qInfo().noquote() << "Add to OBS:" << key << outcome << detail;
+        setAdding(key, false);
         if (outcome == ObsOutcome::OK) {
-            inputs_.insert(serial, code);
+            inputs_.insert(key, code);
             emit inputsChanged();
         }
-        emit addedToObs(serial, outcome, detail);
+        emit addedToObs(key, outcome, detail);
     });
     adder->start();
 }
 
-void ObsLink::setAdding(const QString &serial, bool on)
+void ObsLink::setAdding(const QString &key, bool on)
 {
     if (on)
-        adding_.append(serial);
+        adding_.append(key);
     else
-        adding_.removeAll(serial);
+        adding_.removeAll(key);
     emit addingChanged();
 }

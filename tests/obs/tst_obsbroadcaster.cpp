@@ -1,10 +1,11 @@
 // "Add to OBS" and "Test connection" against the real broadcaster (obs-studio under Xvfb),
-// with a stream from the simulated capture server through the relay.
+// with streams from the simulated capture server through the relay.
 #include "obs/obsclient.h"
 #include "obs/obsinput.h"
 #include "obs/obslink.h"
 #include "relay/flvutils.h"
 #include "tools/capturesim/captureserver.h"
+#include "tools/phonesim/clipcache.h"
 
 #include "obsinstance.h"
 #include "testenv.h"
@@ -45,17 +46,24 @@ private slots:
     void passwordNeeded();
     void addCreatesThenUpdates();
     void twoPhonesOfOneModelKeepTheirInputs();
+    void screenAndBackCameraOfOnePhone();
     void refused();
     void stoppedBroadcaster();
 
 private:
     ObsReply call(const QString &type, const QJsonObject &data);
+    // What the source renders now, 160 pixels wide; a null image when OBS gives none.
+    QImage screenshot(const QString &sourceName);
     // Whether the source renders a picture that is not black.
     bool showsPicture(const QString &sourceName);
     int inputsNamed(const QString &name);
+    int inputsStartingWith(const QString &prefix);
     int sceneItemsOf(const QString &name);
-    SimulatedStream startStream(const QString &serial);
-    ObsOutcome::Outcome add(const QString &serial, const QString &code, const QString &model = QString());
+    // A stream of the clip (the screen's unless given) under the relay's key `key`.
+    SimulatedStream startStream(const QString &key, const QVector<StreamPacket> &clip = {});
+    // Presses "Add to OBS" as the window does, through the link's invokable.
+    ObsOutcome::Outcome add(const QString &serial, const QString &code, const QString &model = QString(),
+                            const VideoSource &source = VideoSource::screen());
     QString inputCode(const QString &name);
 
     std::unique_ptr<ObsInstance> obs_;
@@ -64,12 +72,25 @@ private:
     std::unique_ptr<ObsLink> link_;
     FlvUtils relays_;
     QVector<StreamPacket> clip_;
+    // The simulated phone's back camera: its test pattern tinted blue.
+    QVector<StreamPacket> backCameraClip_;
 };
 
 void TestObsBroadcaster::initTestCase()
 {
     clip_ = H264Splitter::packets(testenv::readFile(testenv::buildDir() + QStringLiteral("/clips/single.h264")));
     QVERIFY(!clip_.isEmpty());
+    ClipCache clips;
+    QString clipError;
+    bool made = false;
+    clips.request(ClipCache::Picture::BackCamera, QSize(1280, 720), 30, 4000000, this,
+                  [&](const QByteArray &clip, const QString &error) {
+                      backCameraClip_ = H264Splitter::packets(clip);
+                      clipError = error;
+                      made = true;
+                  });
+    QTRY_VERIFY_WITH_TIMEOUT(made, 120000);
+    QVERIFY2(!backCameraClip_.isEmpty(), qPrintable(clipError));
     obs_ = std::make_unique<ObsInstance>(Password);
     QVERIFY2(obs_->start(), qPrintable(obs_->log()));
     observer_.setServer(QStringLiteral("127.0.0.1"), obs_->port(), Password);
@@ -101,15 +122,20 @@ ObsReply TestObsBroadcaster::call(const QString &type, const QJsonObject &data)
     return result;
 }
 
-bool TestObsBroadcaster::showsPicture(const QString &sourceName)
+QImage TestObsBroadcaster::screenshot(const QString &sourceName)
 {
     const ObsReply r = call(QStringLiteral("GetSourceScreenshot"),
                             {{QStringLiteral("sourceName"), sourceName}, {QStringLiteral("imageFormat"), QStringLiteral("png")},
                              {QStringLiteral("imageWidth"), 160}});
     if (r.outcome != ObsOutcome::OK)
-        return false;
+        return {};
     const QString data = r.data.value(QStringLiteral("imageData")).toString();
-    const QImage image = QImage::fromData(QByteArray::fromBase64(data.section(QLatin1Char(','), 1).toLatin1()));
+    return QImage::fromData(QByteArray::fromBase64(data.section(QLatin1Char(','), 1).toLatin1()));
+}
+
+bool TestObsBroadcaster::showsPicture(const QString &sourceName)
+{
+    const QImage image = screenshot(sourceName);
     int lit = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -130,6 +156,15 @@ int TestObsBroadcaster::inputsNamed(const QString &name)
     return n;
 }
 
+int TestObsBroadcaster::inputsStartingWith(const QString &prefix)
+{
+    const ObsReply r = call(QStringLiteral("GetInputList"), {});
+    int n = 0;
+    for (const QJsonValue &v : r.data.value(QStringLiteral("inputs")).toArray())
+        n += v.toObject().value(QStringLiteral("inputName")).toString().startsWith(prefix);
+    return n;
+}
+
 int TestObsBroadcaster::sceneItemsOf(const QString &name)
 {
     const ObsReply r = call(QStringLiteral("GetSceneItemList"), {{QStringLiteral("sceneName"), obs_->sceneName()}});
@@ -139,26 +174,29 @@ int TestObsBroadcaster::sceneItemsOf(const QString &name)
     return n;
 }
 
-SimulatedStream TestObsBroadcaster::startStream(const QString &serial)
+SimulatedStream TestObsBroadcaster::startStream(const QString &key, const QVector<StreamPacket> &clip)
 {
     CaptureServerOptions options;
     options.fps = 30;
     options.loops = 1000;
     SimulatedStream s;
-    s.serial = serial;
-    s.phone = std::make_unique<CaptureServer>(clip_, options);
+    s.serial = key;
+    s.phone = std::make_unique<CaptureServer>(clip.isEmpty() ? clip_ : clip, options);
     if (!s.phone->listen())
         return s;
     s.listenPort = testenv::freeTcpPort();
-    if (!relays_.flvServerStart(serial, s.listenPort, s.phone->port()))
+    if (!relays_.flvServerStart(key, s.listenPort, s.phone->port()))
         s.listenPort = 0;
     return s;
 }
 
-ObsOutcome::Outcome TestObsBroadcaster::add(const QString &serial, const QString &code, const QString &model)
+ObsOutcome::Outcome TestObsBroadcaster::add(const QString &serial, const QString &code, const QString &model,
+                                            const VideoSource &source)
 {
     QSignalSpy added(link_.get(), &ObsLink::addedToObs);
-    link_->addToObs(serial, code, model.isEmpty() ? Model : model);
+    if (!QMetaObject::invokeMethod(link_.get(), "addToObs", Q_ARG(QString, serial), Q_ARG(QString, code),
+                                   Q_ARG(QString, model.isEmpty() ? Model : model), Q_ARG(VideoSource, source)))
+        return ObsOutcome::PROTOCOL_ERROR;
     if (!added.wait(30000))
         return ObsOutcome::TIMED_OUT;
     return added.first().at(1).value<ObsOutcome::Outcome>();
@@ -303,7 +341,7 @@ void TestObsBroadcaster::twoPhonesOfOneModelKeepTheirInputs()
     const QString first = QStringLiteral("TWIN0001");
     const QString second = QStringLiteral("TWIN0002");
     const QString plain = ObsInput::name(model);
-    const QString own = ObsInput::name(model, second, {plain});
+    const QString own = ObsInput::name(model, VideoSource::screen(), second, {plain});
     QVERIFY(own != plain);
 
     QCOMPARE(add(first, QStringLiteral("tcp://:57101"), model), ObsOutcome::OK);
@@ -326,6 +364,80 @@ void TestObsBroadcaster::twoPhonesOfOneModelKeepTheirInputs()
     QCOMPARE(inputsNamed(own), 1);
     QCOMPARE(sceneItemsOf(plain), 1);
     QCOMPARE(sceneItemsOf(own), 1);
+}
+
+namespace {
+// The mean of each colour channel over the picture.
+QVector<double> meanColour(const QImage &image)
+{
+    QVector<double> sum(3, 0.0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+        }
+    }
+    const double n = qMax(1, image.width() * image.height());
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
+}
+
+// The simulated back camera's tint: blue well above red and green.
+bool blueTinted(const QVector<double> &mean)
+{
+    return mean[2] > 2 * qMax(mean[0], mean[1]);
+}
+} // namespace
+
+// A phone streaming its screen and its back camera at once: "Add to OBS" on each gives an
+// input of its own, named after its source, with its own code, both in the scene and both
+// playing their own picture; pressed again, neither makes another input. After a restart the
+// camera, added first, still finds its own input.
+void TestObsBroadcaster::screenAndBackCameraOfOnePhone()
+{
+    const QString model = QStringLiteral("Duo Phone");
+    const QString serial = QStringLiteral("DUO00001");
+    const VideoSource back = VideoSource::byKind(VideoSource::BACK_CAMERA);
+    const SimulatedStream screen = startStream(serial);
+    const SimulatedStream camera = startStream(back.streamKey(serial), backCameraClip_);
+    QVERIFY(screen.listenPort > 0);
+    QVERIFY(camera.listenPort > 0);
+    const QString screenName = ObsInput::name(model);
+    const QString cameraName = ObsInput::name(model, back);
+    QCOMPARE(cameraName, QString::fromUtf8("Tavimo – Duo Phone (back camera)"));
+
+    QCOMPARE(add(serial, screen.code(), model), ObsOutcome::OK);
+    QCOMPARE(add(serial, camera.code(), model, back), ObsOutcome::OK);
+    QCOMPARE(link_->inputs().value(serial).toString(), screen.code());
+    QCOMPARE(link_->inputs().value(back.streamKey(serial)).toString(), camera.code());
+    QCOMPARE(inputCode(screenName), screen.code());
+    QCOMPARE(inputCode(cameraName), camera.code());
+    QCOMPARE(sceneItemsOf(screenName), 1);
+    QCOMPARE(sceneItemsOf(cameraName), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(screenName) && showsPicture(cameraName), 15000);
+    const QVector<double> screenMean = meanColour(screenshot(screenName));
+    const QVector<double> cameraMean = meanColour(screenshot(cameraName));
+    qInfo("mean colour (r, g, b): screen %.0f %.0f %.0f, back camera %.0f %.0f %.0f", screenMean[0], screenMean[1],
+          screenMean[2], cameraMean[0], cameraMean[1], cameraMean[2]);
+    QVERIFY(blueTinted(cameraMean));
+    QVERIFY(!blueTinted(screenMean));
+
+    QCOMPARE(add(serial, screen.code(), model), ObsOutcome::OK);
+    QCOMPARE(add(serial, camera.code(), model, back), ObsOutcome::OK);
+    QCOMPARE(inputsNamed(screenName), 1);
+    QCOMPARE(inputsNamed(cameraName), 1);
+    QCOMPARE(inputsStartingWith(screenName), 2);
+
+    link_ = std::make_unique<ObsLink>();
+    link_->saveServer(QStringLiteral("127.0.0.1"), obs_->port(), Password, false);
+    QCOMPARE(add(serial, QStringLiteral("tcp://:57122"), model, back), ObsOutcome::OK);
+    QCOMPARE(inputCode(cameraName), QStringLiteral("tcp://:57122"));
+    QCOMPARE(inputCode(screenName), screen.code());
+    QCOMPARE(inputsStartingWith(screenName), 2);
+    relays_.flvServerStop(screen.serial);
+    relays_.flvServerStop(camera.serial);
 }
 
 // The scene collection refuses: a scene holds the phone's name, and OBS says why.

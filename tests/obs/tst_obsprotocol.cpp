@@ -170,23 +170,42 @@ void TestObsProtocol::failures()
 void TestObsProtocol::inputName_data()
 {
     QTest::addColumn<QString>("model");
+    QTest::addColumn<VideoSource>("source");
     QTest::addColumn<QString>("serial");
-    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Pixel 7" << "s1" << QStringList() << QString::fromUtf8("Tavimo – Pixel 7");
-    QTest::newRow("spaces trimmed") << " Pixel 7 " << "s1" << QStringList() << QString::fromUtf8("Tavimo – Pixel 7");
-    QTest::newRow("other model taken") << "Pixel 7" << "s1" << QStringList{QString::fromUtf8("Tavimo – SM-G991B")}
-                                       << QString::fromUtf8("Tavimo – Pixel 7");
-    QTest::newRow("same model on another phone") << "Pixel 7" << "s2" << QStringList{QString::fromUtf8("Tavimo – Pixel 7")}
-                                                 << QString::fromUtf8("Tavimo – Pixel 7 (s2)");
+    const VideoSource screen = VideoSource::screen();
+    const VideoSource back = VideoSource::byKind(VideoSource::BACK_CAMERA);
+    const VideoSource front = VideoSource::byKind(VideoSource::FRONT_CAMERA);
+    const auto t = [](const char *text) { return QString::fromUtf8(text); };
+    QTest::newRow("plain") << "Pixel 7" << screen << "s1" << QStringList() << t("Tavimo – Pixel 7");
+    QTest::newRow("spaces trimmed") << " Pixel 7 " << screen << "s1" << QStringList() << t("Tavimo – Pixel 7");
+    QTest::newRow("other model taken") << "Pixel 7" << screen << "s1" << QStringList{t("Tavimo – SM-G991B")}
+                                       << t("Tavimo – Pixel 7");
+    QTest::newRow("same model on another phone") << "Pixel 7" << screen << "s2" << QStringList{t("Tavimo – Pixel 7")}
+                                                 << t("Tavimo – Pixel 7 (s2)");
+    QTest::newRow("back camera") << "Pixel 7" << back << "s1" << QStringList() << t("Tavimo – Pixel 7 (back camera)");
+    QTest::newRow("front camera") << "Pixel 7" << front << "s1" << QStringList() << t("Tavimo – Pixel 7 (front camera)");
+    QTest::newRow("camera by id") << "Pixel 7" << VideoSource::byId(QStringLiteral("2")) << "s1" << QStringList()
+                                  << t("Tavimo – Pixel 7 (camera 2)");
+    // The phone's own screen input holds the plain name: its camera is not a second phone.
+    QTest::newRow("camera beside its screen") << "Pixel 7" << back << "s1" << QStringList{t("Tavimo – Pixel 7")}
+                                              << t("Tavimo – Pixel 7 (back camera)");
+    QTest::newRow("camera of another phone's model") << "Pixel 7" << back << "s2"
+                                                     << QStringList{t("Tavimo – Pixel 7"), t("Tavimo – Pixel 7 (back camera)")}
+                                                     << t("Tavimo – Pixel 7 (s2) (back camera)");
+    // Another phone's front camera leaves this phone's back camera its plain name.
+    QTest::newRow("other camera taken") << "Pixel 7" << back << "s2" << QStringList{t("Tavimo – Pixel 7 (front camera)")}
+                                        << t("Tavimo – Pixel 7 (back camera)");
 }
 
 void TestObsProtocol::inputName()
 {
     QFETCH(QString, model);
+    QFETCH(VideoSource, source);
     QFETCH(QString, serial);
-    QFETCH(QStringList, others);
-    QTEST(ObsInput::name(model, serial, others), "expected");
+    QFETCH(QStringList, taken);
+    QTEST(ObsInput::name(model, source, serial, taken), "expected");
 }
 
 void TestObsProtocol::settings()
