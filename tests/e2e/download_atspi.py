@@ -14,7 +14,6 @@ import hashlib
 import http.server
 import io
 import os
-import re
 import sys
 import threading
 import time
@@ -231,9 +230,19 @@ class Refusals(DownloadTest):
             self.server_missing(name)
         self.host.plan = plan
         self.press(name, "Download")
-        label = self.says(message, timeout)
+        # The row's label and the toast come together; the toast goes after a few seconds, so
+        # both are looked for in one walk of the window (a slow machine walks it slowly).
+        seen = {}
+
+        def look():
+            for item in self.session.items(self.app):
+                if item.getRoleName() == "label" and item.name.startswith(message):
+                    seen["label"] = item
+                elif item.getRoleName() == "alert" and message in item.name:
+                    seen["toast"] = item
+            return seen.get("label") if len(seen) == 2 else None
+        label = atspi.wait_until(look, timeout, f"a label and a toast saying {message!r}")
         self.assertTrue(label.name.endswith(NOTHING_KEPT), label.name)
-        self.told(re.escape(message), 10)
         self.assertEqual(leftovers(), [])
         self.assertTrue(self.button(name, "Download"))
         return label

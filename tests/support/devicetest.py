@@ -17,6 +17,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import time
 import sys
 import tempfile
 import threading
@@ -294,6 +295,16 @@ class ProgramTest(unittest.TestCase):
         button = "5" if row_y > view.y else "4"  # wheel down / up
         subprocess.run(["xdotool", "mousemove", str(view.x + view.width // 2),
                         str(view.y + view.height // 2), "click", button], check=True, timeout=10)
+        # The list glides after a turn of the wheel; turning it again before it rests adds up
+        # and, on a slow machine, throws it past the item and back.
+        last = None
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            y = item.queryComponent().getExtents(desktop).y
+            if y == last:
+                break
+            last = y
+            time.sleep(0.15)
 
     def button(self, row_start, name, timeout=atspi.DEFAULT_TIMEOUT):
         def look():
