@@ -639,6 +639,9 @@ void DeviceList::onServerExited(const QString &serial, const QString &scid, cons
         cameraProblem(streams_.cameraFailure(serial, scid, errorOutput + QLatin1Char('\n') + output));
     if (camera != Problem::NO_PROBLEM && camera != Problem::CAMERA_FACING_MISSING) {
         serverLines_[serial] = adbreply::firstLine(errorOutput, output);
+        // The server knows the phone's Android when its name query has not said it.
+        if (camera == Problem::CAMERA_NEEDS_ANDROID_12)
+            cameras_[phoneOf(serial)].offer = CameraOffer::NEEDS_ANDROID_12;
         streams_.cameraFailed(serial, scid, camera);
         // The phone's cameras changed: what it offers is listed anew.
         if (camera == Problem::CAMERA_NOT_FOUND)
