@@ -8,10 +8,13 @@
 // phone is back or the stream ends.
 // GUI thread. Uses the runner, streams and server file it is given, which must outlive it;
 // owns its launcher and timers.
+#include "adb/cameralist.h"
 #include "devices/adbrunner.h"
+#include "devices/cameraoffer.h"
 #include "devices/device.h"
 #include "devices/serverlauncher.h"
 #include "devices/startchoice.h"
+#include "devices/streamview.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -48,6 +51,10 @@ public:
         OfferSoundAppRole,             // bool: the row offers to download the sound app
         WifiTwinRole,                  // bool: the phone has a Wi-Fi connection too
         AndroidVersionRole,            // QString
+        SourceRole,                    // VideoSource: the phone's chosen source
+        SourcesRole,                   // QVariantList of VideoSource: the screen, then the cameras
+        CameraOfferRole,               // CameraOffer::State
+        StreamsRole,                   // QVariantList of StreamView: the phone's streams not idle
     };
     Q_ENUM(Role)
 
@@ -85,8 +92,13 @@ public:
 
     // Start pressed on the row of `serial`: false, with the reason told, when it cannot start.
     Q_INVOKABLE bool start(const QString &serial);
-    // Stops the stream of the phone on `serial`, whether or not the connection is listed.
+    // Stops the stream of the chosen source of the phone on `serial`, whether or not the
+    // connection is listed.
     Q_INVOKABLE void stop(const QString &serial);
+    // Stops the phone's stream kept under `key` (StreamView::key).
+    Q_INVOKABLE void stopStream(const QString &serial, const QString &key);
+    // What the phone on `serial` streams when Start is pressed; remembered per phone.
+    Q_INVOKABLE void chooseSource(const QString &serial, const VideoSource &source);
     Q_INVOKABLE void switchToWifi(const QString &serial);
     Q_INVOKABLE void switchToUsb(const QString &serial);
     // What the row of `serial` (an adb serial, else the phone's own) says it was told
@@ -122,9 +134,15 @@ private:
         QString code;
         int note = 0;
         bool wifiTwin = false;
+        VideoSource source;
+        QVector<VideoSource> sources;
+        CameraOffer::State cameraOffer = CameraOffer::UNKNOWN;
+        QVector<StreamView> streams;
         bool operator==(const View &o) const
         {
-            return streamState == o.streamState && code == o.code && note == o.note && wifiTwin == o.wifiTwin;
+            return streamState == o.streamState && code == o.code && note == o.note && wifiTwin == o.wifiTwin
+                   && source == o.source && sources == o.sources && cameraOffer == o.cameraOffer
+                   && streams == o.streams;
         }
     };
 
@@ -148,11 +166,18 @@ private:
     void followStreams();
     void logDevices() const;
     bool prepared(const Device &device, startchoice::Choice *choice);
+    // The source a Start of the phone streams: the chosen one, or the screen once the phone's
+    // list is known without the chosen camera.
+    VideoSource sourceOf(const QString &phone) const;
+    // Lists the cameras of the phone on `serial` once its server copy is queued, on Android 12
+    // and later, unless they are listed or being listed.
+    void listCameras(const QString &serial, bool again = false);
+    void onCameras(const QString &serial, const QString &output, const QString &errorOutput);
     void onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,
-                  const QStringList &sound);
+                  const QStringList &sound, const VideoSource &source);
     void onServerExited(const QString &serial, const QString &scid, const QString &errorOutput,
                         const QString &output);
-    void onStreamProblem(const QString &adbSerial, int kind);
+    void onStreamProblem(const QString &adbSerial, int kind, const QString &key);
     void setAdbError(const QString &text);
     void judgeExits();
 
@@ -167,10 +192,12 @@ private:
     // The poll under way was sent at this time; another is wanted when it is back.
     qint64 pollSent_ = 0;
     bool pollAgain_ = false;
-    // Servers that ended without a word, by connection: their scid and when a poll may judge.
+    // Servers that ended without a word, by scid: their connection, when a poll may judge, and
+    // what a camera stream's failure is then (NO_PROBLEM for the screen's).
     struct ExitCheck {
-        QString scid;
+        QString serial;
         qint64 judgeFrom = 0;
+        Problem::Kind camera = Problem::NO_PROBLEM;
     };
     QHash<QString, ExitCheck> exitChecks_;
     bool adbMissing_ = false;
@@ -182,4 +209,12 @@ private:
     QHash<QString, WifiWait> wifiWaits_;
     // Per connection, what the last capture server that ended there said.
     QHash<QString, QString> serverLines_;
+    // What each phone offers of its cameras, by its own serial.
+    struct Cameras {
+        int sdk = 0; // 0: unknown
+        CameraOffer::State offer = CameraOffer::UNKNOWN;
+        CameraList list;
+        bool listing = false;
+    };
+    QHash<QString, Cameras> cameras_;
 };

@@ -23,9 +23,7 @@ int FakeAdbRunner::queue(Task task, const QString &serial, const QStringList &va
 
 int FakeAdbRunner::startServer(const QString &serial, const ServerRun &run)
 {
-    Call call{next_++, Server, serial, {run.path, QString::number(run.resolution), QString::number(run.bitrate),
-                                        run.scid, QString::number(run.fps), run.sound.isEmpty() ? QStringLiteral("no-sound") : run.sound.join(QLatin1Char(' '))},
-              QString()};
+    Call call{next_++, Server, serial, QStringList{run.path} + run.command().options(), QString()};
     call.text = QStringLiteral("Server %1 %2").arg(serial, call.values.join(QLatin1Char(' ')));
     calls_ << call;
     servers_ << call;
@@ -56,13 +54,15 @@ bool FakeAdbRunner::answer(Task task, const QString &serial, const QString &outp
     return false;
 }
 
-bool FakeAdbRunner::exitServer(const QString &serial, const QString &errorOutput)
+bool FakeAdbRunner::exitServer(const QString &serial, const QString &errorOutput, const QString &output,
+                               const QString &option)
 {
     for (int i = 0; i < servers_.size(); ++i) {
-        if (servers_[i].serial != serial)
+        const bool named = option.isEmpty() || servers_[i].values.contains(option);
+        if (servers_[i].serial != serial || !named)
             continue;
         const Call call = servers_.takeAt(i);
-        emit finished(call.ticket, Server, serial, QString(), errorOutput);
+        emit finished(call.ticket, Server, serial, output, errorOutput);
         return true;
     }
     return false;
