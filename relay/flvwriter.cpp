@@ -108,6 +108,18 @@ std::uint64_t zeroPairs64(const std::uint8_t *at)
         return 0;
     return zeroMask16(p0) | zeroMask16(p1) << 16 | zeroMask16(p2) << 32 | zeroMask16(p3) << 48;
 }
+
+int lowestSetBit64(std::uint64_t mask)
+{
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward64(&index, mask);
+    return int(index);
+#else
+    return __builtin_ctzll(mask);
+#endif
+}
+
 #define TAVIMO_ZERO_PAIRS64 1
 #endif
 
@@ -125,8 +137,8 @@ __attribute__((target("avx2"))) __m256i zeroPairs32(const std::uint8_t *at)
                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1)));
 }
 
-// Offset of the first pair in data[i, end) whose 01 follows, scanning while i + 130 <= length;
-// `i` is left where the scan stopped.
+// Offset of the first 00 00 01 at or after `i`, looked for in whole blocks while
+// i + 130 <= length; -1 when there is none there, and `i` is left where the blocks stopped.
 __attribute__((target("avx2"))) int findZeroZeroOneAvx2(const std::uint8_t *data, int length, int &i)
 {
     for (; i + 130 <= length; i += 128) {
@@ -139,7 +151,7 @@ __attribute__((target("avx2"))) int findZeroZeroOneAvx2(const std::uint8_t *data
         const std::uint64_t masks[2] = {zeroMask32(p0) | zeroMask32(p1) << 32, zeroMask32(p2) | zeroMask32(p3) << 32};
         for (int half = 0; half < 2; ++half) {
             for (std::uint64_t pairs = masks[half]; pairs != 0; pairs &= pairs - 1) {
-                const int at = i + 64 * half + __builtin_ctzll(pairs);
+                const int at = i + 64 * half + lowestSetBit64(pairs);
                 if (data[at + 2] == 1)
                     return at;
             }
@@ -150,17 +162,6 @@ __attribute__((target("avx2"))) int findZeroZeroOneAvx2(const std::uint8_t *data
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
-
-int lowestSetBit64(std::uint64_t mask)
-{
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanForward64(&index, mask);
-    return int(index);
-#else
-    return __builtin_ctzll(mask);
-#endif
-}
 
 // Offset of the first 00 00 01 in data[from, length), or -1.
 int findZeroZeroOne(const std::uint8_t *data, int length, int from)
