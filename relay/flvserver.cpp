@@ -577,8 +577,9 @@ bool FLVServer::serveViewer(Session &session)
 }
 
 // Reads what the phone has sent (picture and sound); true when something came, so the next
-// round goes on without waiting.
-bool FLVServer::receiveFromPhone(Session &session)
+// round goes on without waiting. While the phone is held back only the packet begun is read
+// to its end: bytes read ahead of it would go into the queue, as a copy, behind it.
+bool FLVServer::receiveFromPhone(Session &session, bool holdPhone)
 {
     const PacketState &packet = session.packet;
     bool soundCame = false;
@@ -597,9 +598,9 @@ bool FLVServer::receiveFromPhone(Session &session)
         }
     }
     const std::size_t need = !packet.haveHeader ? std::size_t(streamreader::kPacketHeaderSize)
-                             : packet.skipLeft > 0 ? std::size_t(1)
+                             : packet.skipLeft > 0 ? packet.skipLeft
                                                    : std::size_t(packet.header.size);
-    const StreamSocket::Status status = session.video.receive(need);
+    const StreamSocket::Status status = session.video.receive(need, !holdPhone);
     // Packets already here still go out before a failure is reported.
     session.phoneClosed = status == StreamSocket::Status::Closed;
     if (status == StreamSocket::Status::Done)
@@ -679,7 +680,7 @@ void FLVServer::relay(Session &session)
         const bool holdPhone = session.viewer && serveViewer(session);
         // A packet begun is always read to its end, within its deadline.
         const bool readPhone = !holdPhone || session.packet.haveHeader;
-        if (readPhone && receiveFromPhone(session))
+        if (readPhone && receiveFromPhone(session, holdPhone))
             continue;
         if (!waitForSockets(session, readPhone)) {
             readFailed(-1);

@@ -105,7 +105,7 @@ private:
     void relaySound(Session &session);
     bool phoneAlive(Session &session);
     bool serveViewer(Session &session);
-    bool receiveFromPhone(Session &session);
+    bool receiveFromPhone(Session &session, bool holdPhone);
     bool waitForSockets(Session &session, bool readPhone);
     void takeNextViewer(Session &session);
     void leave(Session &session);

@@ -7,6 +7,10 @@
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TAVIMO_AVX2_SCAN 1
+#endif
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -60,18 +64,6 @@ std::uint8_t *putAmfNumber(std::uint8_t *p, const char *key, double value)
 
 const std::uint8_t kStartCode[4] = {0, 0, 0, 1};
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-int lowestSetBit(std::uint32_t mask)
-{
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanForward(&index, mask);
-    return int(index);
-#else
-    return __builtin_ctz(mask);
-#endif
-}
-#endif
 
 // Offset of the first 4-byte start code at or after `from`, or -1.
 int findStartCode4(const std::uint8_t *data, int length, int from)
@@ -89,29 +81,104 @@ struct StartCode
     int size;   // 3 or 4; 0 when there is none
 };
 
-// Offset of the first 00 00 01 in data[from, length), or -1. Coded data has a zero byte about
-// every 256 bytes but two in a row almost never (the encoder escapes them), so zero pairs are
-// looked for 32 positions at a time and only those are checked for the 01; a memchr for the
-// 01 would stop every 256 bytes.
+// Where zero pairs may begin in data[at, at + 64) (bit n: a pair may begin at at + n); reads
+// data[at + 64] too. Zero pairs are looked for, not zero bytes: coded data has a zero about
+// every 256 bytes but a pair only about every 30 KB (the encoder escapes them), so the test of
+// a whole block almost never fails and its branch is almost always foreseen.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+// Bytes that are zero where data[at + n] and data[at + n + 1] both are.
+__m128i zeroPairs16(const std::uint8_t *at)
+{
+    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1)));
+}
+
+std::uint64_t zeroMask16(__m128i pairs)
+{
+    return std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128())));
+}
+
+std::uint64_t zeroPairs64(const std::uint8_t *at)
+{
+    const __m128i p0 = zeroPairs16(at);
+    const __m128i p1 = zeroPairs16(at + 16);
+    const __m128i p2 = zeroPairs16(at + 32);
+    const __m128i p3 = zeroPairs16(at + 48);
+    if (zeroMask16(_mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3))) == 0)
+        return 0;
+    return zeroMask16(p0) | zeroMask16(p1) << 16 | zeroMask16(p2) << 32 | zeroMask16(p3) << 48;
+}
+
+int lowestSetBit64(std::uint64_t mask)
+{
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward64(&index, mask);
+    return int(index);
+#else
+    return __builtin_ctzll(mask);
+#endif
+}
+
+#define TAVIMO_ZERO_PAIRS64 1
+#endif
+
+#if defined(TAVIMO_AVX2_SCAN)
+// The same over 128 bytes (reads data[at + 128]), where the processor has AVX2: half the
+// instructions per byte.
+__attribute__((target("avx2"))) std::uint64_t zeroMask32(__m256i pairs)
+{
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairs, _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) __m256i zeroPairs32(const std::uint8_t *at)
+{
+    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1)));
+}
+
+// Offset of the first 00 00 01 at or after `i`, looked for in whole blocks while
+// i + 130 <= length; -1 when there is none there, and `i` is left where the blocks stopped.
+__attribute__((target("avx2"))) int findZeroZeroOneAvx2(const std::uint8_t *data, int length, int &i)
+{
+    for (; i + 130 <= length; i += 128) {
+        const __m256i p0 = zeroPairs32(data + i);
+        const __m256i p1 = zeroPairs32(data + i + 32);
+        const __m256i p2 = zeroPairs32(data + i + 64);
+        const __m256i p3 = zeroPairs32(data + i + 96);
+        if (zeroMask32(_mm256_min_epu8(_mm256_min_epu8(p0, p1), _mm256_min_epu8(p2, p3))) == 0)
+            continue;
+        const std::uint64_t masks[2] = {zeroMask32(p0) | zeroMask32(p1) << 32, zeroMask32(p2) | zeroMask32(p3) << 32};
+        for (int half = 0; half < 2; ++half) {
+            for (std::uint64_t pairs = masks[half]; pairs != 0; pairs &= pairs - 1) {
+                const int at = i + 64 * half + lowestSetBit64(pairs);
+                if (data[at + 2] == 1)
+                    return at;
+            }
+        }
+    }
+    return -1;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Offset of the first 00 00 01 in data[from, length), or -1.
 int findZeroZeroOne(const std::uint8_t *data, int length, int from)
 {
     int i = from;
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-    const __m128i zero = _mm_setzero_si128();
-    // 31 steps over 32 bytes: a pair that begins at the last byte is seen in the next step.
-    // Most 32 bytes hold no zero at all (one test for both halves); then no pair begins in
-    // them, nor at their last byte, and the step is 32.
-    for (; i + 33 <= length; i += 31) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), zero)) == 0) {
-            ++i;
-            continue;
-        }
-        const std::uint32_t zeros = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)))
-                                    | std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
-        for (std::uint32_t pairs = zeros & (zeros >> 1); pairs != 0; pairs &= pairs - 1) {
-            const int at = i + lowestSetBit(pairs);
+#if defined(TAVIMO_AVX2_SCAN)
+    if (kHaveAvx2) {
+        const int found = findZeroZeroOneAvx2(data, length, i);
+        if (found >= 0)
+            return found;
+    }
+#endif
+#if defined(TAVIMO_ZERO_PAIRS64)
+    // A pair at the block's last byte is seen through the extra byte read; its 01 two bytes on.
+    for (; i + 66 <= length; i += 64) {
+        for (std::uint64_t pairs = zeroPairs64(data + i); pairs != 0; pairs &= pairs - 1) {
+            const int at = i + lowestSetBit64(pairs);
             if (data[at + 2] == 1)
                 return at;
         }

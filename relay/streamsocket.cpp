@@ -23,7 +23,7 @@ StreamSocket::StreamSocket(qintptr descriptor, std::size_t largestRead, const QB
     }
 }
 
-StreamSocket::Status StreamSocket::receive(std::size_t length)
+StreamSocket::Status StreamSocket::receive(std::size_t length, bool readAhead)
 {
     length = std::min(length, capacity_ - kReadAhead);
     // Bytes still to be parsed move to the front once the read-ahead part is used up, so the
@@ -36,7 +36,8 @@ StreamSocket::Status StreamSocket::receive(std::size_t length)
     }
     if (fd_ < 0)
         return Status::Closed;
-    const std::size_t room = std::min(capacity_, begin_ + std::max(length, buffered()) + kReadAhead) - end_;
+    const std::size_t ahead = readAhead ? kReadAhead : 0;
+    const std::size_t room = std::min(capacity_, begin_ + std::max(length, buffered()) + ahead) - end_;
     if (room == 0)
         return Status::Later;
     const long long got = platform::socketReceive(fd_, buffer_.get() + end_, room);

@@ -28,8 +28,9 @@ public:
     qintptr descriptor() const { return fd_; }
 
     // Reads what has arrived, making room for `length` bytes from data() on (at most
-    // `largestRead`). Moves the buffered bytes, so data() changes. Later: nothing has arrived.
-    Status receive(std::size_t length);
+    // `largestRead`), and with `readAhead` for more behind them. Moves the buffered bytes, so
+    // data() changes. Later: nothing has arrived.
+    Status receive(std::size_t length, bool readAhead = true);
     const std::uint8_t *data() const { return buffer_.get() + begin_; }
     std::size_t buffered() const { return end_ - begin_; }
     // Drops `length` bytes of the buffered ones; data() stays valid until the next receive().

@@ -187,20 +187,25 @@ void TestFlvWriter::videoTag()
     QCOMPARE(store.prepend, prepend && !keyFrame);
 }
 
-// The start-code scan looks at many positions at once; a code anywhere in a long payload, also
-// one split across the scan's steps, is found, and one cut off by the payload's end is not.
+// The start-code scan looks at 64 or 128 positions at once; a code anywhere in a long payload,
+// also one split across the scan's blocks or behind an escaped zero pair (00 00 03) in the same
+// block, is found, and one cut off by the payload's end is not.
 void TestFlvWriter::startCodeAtAnyOffset_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("units");
 
     const QByteArray tail(37, '\x66');
-    for (int offset = 0; offset < 40; ++offset) {
+    for (int offset = 0; offset < 300; ++offset) {
         const QByteArray head = hex("41") + QByteArray(offset, '\x55');
         for (const char *code : {"000001", "00000001"}) {
             QTest::addRow("%s at %d", code, offset)
                 << hex("00000001") + head + hex(code) + tail << be32(quint32(head.size())) + head + be32(37) + tail;
         }
+        const QByteArray escaped = head + hex("00000302");
+        QTest::addRow("000001 behind 000003 at %d", offset)
+            << hex("00000001") + escaped + hex("000001") + tail
+            << be32(quint32(escaped.size())) + escaped + be32(37) + tail;
         const QByteArray cut = hex("00000001") + head + hex("0000");
         QTest::addRow("00 00 at the end after %d", offset) << cut << be32(quint32(cut.size() - 4)) + cut.mid(4);
     }
