@@ -47,8 +47,17 @@ Item {
         placeholder: mainLayout.tavimoCodeTips
         wording: mainLayout.wording
         wordProblem: mainLayout.problemText
+        choosingSerial: sourcePopup.isOpen ? sourcePopup.serial : ""
+        onSourceChoiceOpened: {
+            sourcePopup.serial = serial
+            sourcePopup.sources = sources
+            // Over the whole window, not inside the list.
+            sourcePopup.parent = mainLayout.Window.contentItem
+            sourcePopup.openFor(field, labels, index, note)
+        }
         onStartClicked: DeviceList.start(serial)
         onStopClicked: DeviceList.stop(serial)
+        onStopStreamClicked: DeviceList.stopStream(serial, key)
         onCopyClicked: mainLayout.copyCode(code)
         onConnectionClicked: {
             if (toWifi)
@@ -59,10 +68,18 @@ Item {
         onInstallAudioClicked: mainLayout.audioAction(serial, "install")
         onStartAudioClicked: mainLayout.audioAction(serial, "start")
         onStopAudioClicked: mainLayout.audioAction(serial, "stop")
-        onAddToObsClicked: obsLink.addToObs(phone, code, name)
+        onAddToObsClicked: obsLink.addToObs(phone, code, name, source)
         onGuideClicked: obsGuide.open()
         onChooseServerFileClicked: mainLayout.chooseServerFile()
         onNoticeClicked: noticePopup.show(text)
+    }
+
+    // The list of a row's Source choice; what it offers was taken when it opened.
+    XListPopup {
+        id: sourcePopup
+        property string serial
+        property var sources: []
+        onChosen: DeviceList.chooseSource(serial, sources[index])
     }
 
     NoticePopup {
@@ -262,6 +279,18 @@ Item {
         case Problem.AUDIO_FAILED:
         case Problem.OBS_FAILED:
             return detail
+        case Problem.CAMERA_NEEDS_ANDROID_12:
+            return qsTr("Camera mirroring needs Android 12. Choose Screen under Source to stream this phone.")
+        case Problem.CAMERA_NOT_FOUND:
+            return qsTr("The phone no longer has the chosen camera. Choose a camera again under Source, then press Start.")
+        case Problem.CAMERA_FACING_MISSING:
+            return qsTr("The phone has no camera facing that way. Choose another camera under Source, then press Start.")
+        case Problem.CAMERA_NO_SIZE:
+            return qsTr("The camera cannot record at the chosen resolution. Choose another resolution in the settings, then press Start.")
+        case Problem.CAMERA_DISCONNECTED:
+            return qsTr("Another app took the camera; the stream ended. Close that app, then press Start.")
+        case Problem.ONE_CAMERA:
+            return qsTr("A phone streams one camera at a time. Stop its other camera first.")
         case Problem.SOUND_APP_MISSING:
             return qsTr("The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.")
         }
