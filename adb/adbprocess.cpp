@@ -241,10 +241,24 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
     command.maxFps = maxFps;
     command.scid = scid;
     command.sound = sound;
-    const QStringList list = QStringList{QStringLiteral("shell"), QStringLiteral("CLASSPATH=%1").arg(serverPath),
-                                         QStringLiteral("app_process"), QStringLiteral("/"),
-                                         QStringLiteral("com.genymobile.scrcpy.Server")}
-                             + command.options();
+    runServer(id, type, serial, serverPath, command);
+}
+
+namespace {
+
+QStringList serverLine(const QString &serverPath, const QStringList &options)
+{
+    return QStringList{QStringLiteral("shell"), QStringLiteral("CLASSPATH=%1").arg(serverPath),
+                       QStringLiteral("app_process"), QStringLiteral("/"), QStringLiteral("com.genymobile.scrcpy.Server")}
+           + options;
+}
+
+} // namespace
+
+void AdbProcess::runServer(int id, int type, const QString &serial, const QString &serverPath,
+                           const ServerCommand &command)
+{
+    const QStringList list = serverLine(serverPath, command.options());
     qDebug() << this << "runServerOnDevice List : " << list;
     // Refused before the identity changes: the run in progress must still report as itself.
     if (isRuning()) {
@@ -253,6 +267,11 @@ void AdbProcess::runServerOnDevice(int id, int type, const QString &serial, cons
     }
     setCurrent(id, type, serial, list);
     execute(serial, list);
+}
+
+void AdbProcess::listCameras(int id, int type, const QString &serial, const QString &serverPath)
+{
+    addTask(id, type, serial, serverLine(serverPath, ServerCommand::cameraListOptions()));
 }
 
 QString AdbProcess::getDevicesInfoFromStdOut() const

@@ -10,6 +10,7 @@
 // ADB_EXEC_TIMED_OUT, then as a finished task, so a stuck adb never holds the queue.
 #include "adb/adbtask.h"
 #include "adb/outputcollector.h"
+#include "adb/servercommand.h"
 
 #include <QList>
 #include <QMutex>
@@ -80,6 +81,10 @@ public:
     Q_INVOKABLE void runServerOnDevice(int id, int type, const QString &serial, const QString &serverPath,
                                        int resolution, int bitrate, const QString &scid, int maxFps = 0,
                                        const QStringList &sound = {});
+    // The same for a server of any source, with its options.
+    void runServer(int id, int type, const QString &serial, const QString &serverPath, const ServerCommand &command);
+    // Queues a run of the server at `serverPath` that lists the phone's cameras and ends.
+    void listCameras(int id, int type, const QString &serial, const QString &serverPath);
 
     // Parsers of the last run's standard output.
     Q_INVOKABLE QString getDevicesInfoFromStdOut() const;

@@ -7,8 +7,9 @@ int forArgs(const QStringList &args)
     if (args.isEmpty())
         return QueryMs;
     const QString &command = args.first();
-    if (command == QLatin1String("shell")
-        && args.contains(QLatin1String("com.genymobile.scrcpy.Server")))
+    // A server that only lists and ends is a query; one that streams runs as long as it streams.
+    if (command == QLatin1String("shell") && args.contains(QLatin1String("com.genymobile.scrcpy.Server"))
+        && !args.contains(QLatin1String("list_cameras=true")))
         return None;
     if (command == QLatin1String("push") || command == QLatin1String("pull")
         || command == QLatin1String("install"))

@@ -4,6 +4,8 @@
 // process each, for as long as the server runs. Every task and every server ends with exactly
 // one finished() carrying its ticket.
 // GUI thread.
+#include "adb/servercommand.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,7 @@ public:
         Usb = 67,          // usb
         Disconnect = 68,   // disconnect <serial>
         Copy = 81,         // shell cp <src> <dst>
+        Cameras = 90,      // the capture server <path> listing the phone's cameras, then ending
         Server = 222,      // the capture server
     };
     Q_ENUM(Task)
@@ -38,6 +41,23 @@ public:
         int fps = 0;
         // The server's sound options (serversound::arguments); empty: no sound.
         QStringList sound;
+        VideoSource source;
+        // The camera of a camera source as the phone listed it; unset when not listed.
+        std::optional<CameraInfo> camera;
+
+        // The server's options for this run.
+        ServerCommand command() const
+        {
+            ServerCommand c;
+            c.resolution = resolution;
+            c.bitRate = bitrate;
+            c.maxFps = fps;
+            c.scid = scid;
+            c.source = source;
+            c.camera = camera;
+            c.sound = sound;
+            return c;
+        }
     };
 
     using QObject::QObject;

@@ -17,8 +17,18 @@
 
 namespace {
 
-const QVector<int> kStreamRoles{DeviceList::StreamStateRole, DeviceList::CodeRole, DeviceList::NoteRole,
-                                DeviceList::WifiTwinRole};
+const QVector<int> kStreamRoles{DeviceList::StreamStateRole, DeviceList::CodeRole,  DeviceList::NoteRole,
+                                DeviceList::WifiTwinRole,    DeviceList::SourceRole, DeviceList::SourcesRole,
+                                DeviceList::CameraOfferRole, DeviceList::StreamsRole};
+
+template <typename T>
+QVariantList listOf(const QVector<T> &values)
+{
+    QVariantList list;
+    for (const T &value : values)
+        list << QVariant::fromValue(value);
+    return list;
+}
 
 } // namespace
 
@@ -106,6 +116,10 @@ QVariant DeviceList::data(const QModelIndex &index, int role) const
     case OfferSoundAppRole: return d.offerSoundApp;
     case WifiTwinRole: return views_.at(index.row()).wifiTwin;
     case AndroidVersionRole: return d.androidVersion;
+    case SourceRole: return QVariant::fromValue(views_.at(index.row()).source);
+    case SourcesRole: return listOf(views_.at(index.row()).sources);
+    case CameraOfferRole: return int(views_.at(index.row()).cameraOffer);
+    case StreamsRole: return listOf(views_.at(index.row()).streams);
     default: return QVariant();
     }
 }
@@ -126,7 +140,11 @@ QHash<int, QByteArray> DeviceList::roleNames() const
             {OfferServerFileRole, "offerServerFile"},
             {OfferSoundAppRole, "offerSoundApp"},
             {WifiTwinRole, "wifiTwin"},
-            {AndroidVersionRole, "androidVersion"}};
+            {AndroidVersionRole, "androidVersion"},
+            {SourceRole, "source"},
+            {SourcesRole, "sources"},
+            {CameraOfferRole, "cameraOffer"},
+            {StreamsRole, "streams"}};
 }
 
 int DeviceList::indexOf(const QString &serial) const
@@ -154,8 +172,18 @@ bool DeviceList::streaming(const QString &phone) const { return streams_.state(p
 
 DeviceList::View DeviceList::viewOf(const Device &device) const
 {
-    return View{streams_.state(device.phone), streams_.code(device.phone), streams_.note(device.phone),
-                reconcile::hasWifiTwin(devices_, device)};
+    View view;
+    view.source = chosen_.value(device.phone);
+    const QString key = view.source.streamKey(device.phone);
+    view.streamState = streams_.state(key);
+    view.code = streams_.code(key);
+    view.note = streams_.note(key);
+    view.wifiTwin = reconcile::hasWifiTwin(devices_, device);
+    view.sources = {VideoSource::screen()};
+    if (view.streamState != StreamState::IDLE)
+        view.streams << StreamView{view.source, key, StreamState::State(view.streamState), view.code,
+                                   Problem::Kind(view.note)};
+    return view;
 }
 
 void DeviceList::replace(const QVector<Device> &next)
@@ -486,6 +514,18 @@ void DeviceList::stop(const QString &serial)
 {
     qInfo().noquote() << "Stop service :" << serial;
     streams_.stop(phoneOf(serial));
+}
+
+void DeviceList::stopStream(const QString &serial, const QString &key)
+{
+    qInfo().noquote() << "Stop stream :" << serial << key;
+    streams_.stop(key);
+}
+
+void DeviceList::chooseSource(const QString &serial, const VideoSource &source)
+{
+    chosen_.insert(phoneOf(serial), source);
+    refreshViews();
 }
 
 void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,

@@ -8,10 +8,13 @@
 // phone is back or the stream ends.
 // GUI thread. Uses the runner, streams and server file it is given, which must outlive it;
 // owns its launcher and timers.
+#include "adb/cameralist.h"
 #include "devices/adbrunner.h"
+#include "devices/cameraoffer.h"
 #include "devices/device.h"
 #include "devices/serverlauncher.h"
 #include "devices/startchoice.h"
+#include "devices/streamview.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -48,6 +51,10 @@ public:
         OfferSoundAppRole,             // bool: the row offers to download the sound app
         WifiTwinRole,                  // bool: the phone has a Wi-Fi connection too
         AndroidVersionRole,            // QString
+        SourceRole,                    // VideoSource: the phone's chosen source
+        SourcesRole,                   // QVariantList of VideoSource: the screen, then the cameras
+        CameraOfferRole,               // CameraOffer::State
+        StreamsRole,                   // QVariantList of StreamView: the phone's streams not idle
     };
     Q_ENUM(Role)
 
@@ -85,8 +92,13 @@ public:
 
     // Start pressed on the row of `serial`: false, with the reason told, when it cannot start.
     Q_INVOKABLE bool start(const QString &serial);
-    // Stops the stream of the phone on `serial`, whether or not the connection is listed.
+    // Stops the stream of the chosen source of the phone on `serial`, whether or not the
+    // connection is listed.
     Q_INVOKABLE void stop(const QString &serial);
+    // Stops the phone's stream kept under `key` (StreamView::key).
+    Q_INVOKABLE void stopStream(const QString &serial, const QString &key);
+    // What the phone on `serial` streams when Start is pressed; remembered per phone.
+    Q_INVOKABLE void chooseSource(const QString &serial, const VideoSource &source);
     Q_INVOKABLE void switchToWifi(const QString &serial);
     Q_INVOKABLE void switchToUsb(const QString &serial);
     // What the row of `serial` (an adb serial, else the phone's own) says it was told
@@ -122,9 +134,15 @@ private:
         QString code;
         int note = 0;
         bool wifiTwin = false;
+        VideoSource source;
+        QVector<VideoSource> sources;
+        CameraOffer::State cameraOffer = CameraOffer::UNKNOWN;
+        QVector<StreamView> streams;
         bool operator==(const View &o) const
         {
-            return streamState == o.streamState && code == o.code && note == o.note && wifiTwin == o.wifiTwin;
+            return streamState == o.streamState && code == o.code && note == o.note && wifiTwin == o.wifiTwin
+                   && source == o.source && sources == o.sources && cameraOffer == o.cameraOffer
+                   && streams == o.streams;
         }
     };
 
@@ -182,4 +200,6 @@ private:
     QHash<QString, WifiWait> wifiWaits_;
     // Per connection, what the last capture server that ended there said.
     QHash<QString, QString> serverLines_;
+    // The source each phone streams when Start is pressed, by its own serial.
+    QHash<QString, VideoSource> chosen_;
 };

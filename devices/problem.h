@@ -40,6 +40,13 @@ public:
         AUDIO_FAILED,         // the audio forwarder failed (detail: its worded reason)
         SOUND_APP_MISSING,    // the sound app is neither on the phone nor here to install
         OBS_FAILED,           // "Add to OBS" failed (detail: its worded reason)
+        // A camera stream's (read from its capture server; the phone's other stream goes on).
+        CAMERA_NEEDS_ANDROID_12, // the phone is older than Android 12
+        CAMERA_NOT_FOUND,        // no camera of the chosen id: the phone's cameras changed
+        CAMERA_FACING_MISSING,   // no camera faces the chosen way
+        CAMERA_NO_SIZE,          // the camera could not record at any size asked
+        CAMERA_DISCONNECTED,     // another app took the camera: the stream ended
+        ONE_CAMERA,              // Start of a camera while another camera of the phone streams
     };
     Q_ENUM(Kind)
 };
@@ -47,5 +54,6 @@ public:
 // Whether a row telling `kind` offers "Choose file…" and Download for the capture server.
 bool offersServerFile(Problem::Kind kind);
 
-// "import Devices 1.0" gives Problem.<name>, Connection.<name> and the DeviceList singleton.
+// "import Devices 1.0" gives Problem.<name>, Connection.<name>, CameraOffer.<name> and the
+// DeviceList singleton.
 void registerProblem();

@@ -29,6 +29,7 @@ int ProcessAdbRunner::queue(Task task, const QString &serial, const QStringList 
     case Usb: queue_.restartADBDOnUSB(ticket, task, serial); break;
     case Disconnect: queue_.disconnectWifiDevice(ticket, task, value(0)); break;
     case Copy: queue_.shellCopy(ticket, task, serial, value(0), value(1)); break;
+    case Cameras: queue_.listCameras(ticket, task, serial, value(0)); break;
     case Server: qWarning("ProcessAdbRunner: a server is started with startServer"); break;
     }
     return ticket;
@@ -66,8 +67,7 @@ int ProcessAdbRunner::startServer(const QString &serial, const ServerRun &run)
     connect(process, &AdbProcess::outputArrived, this, [this, ticket, process] {
         emit serverOutput(ticket, process->getErrorOut() + QLatin1Char('\n') + process->getStdOut());
     });
-    process->runServerOnDevice(ticket, Server, serial, run.path, run.resolution, run.bitrate, run.scid, run.fps,
-                               run.sound);
+    process->runServer(ticket, Server, serial, run.path, run.command());
     return ticket;
 }
 

@@ -456,6 +456,10 @@ void TestAdbOutput::timeLimit_data()
     QTest::newRow("capture server") << QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo_src.jar", "app_process",
                                                    "/", "com.genymobile.scrcpy.Server", "3.0.2"}
                                     << None;
+    QTest::newRow("camera list") << QStringList{"shell", "CLASSPATH=/data/local/tmp/tavimo.jar", "app_process", "/",
+                                                "com.genymobile.scrcpy.Server", "3.0.2", "list_cameras=true",
+                                                "list_camera_sizes=true", "cleanup=false"}
+                                 << QueryMs;
     // Only the server's class as the program counts, not a text that mentions it.
     QTest::newRow("echo of the class name") << QStringList{"shell", "echo", "com.genymobile.scrcpy.Server.x"}
                                             << QueryMs;

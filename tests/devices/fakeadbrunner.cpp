@@ -23,9 +23,7 @@ int FakeAdbRunner::queue(Task task, const QString &serial, const QStringList &va
 
 int FakeAdbRunner::startServer(const QString &serial, const ServerRun &run)
 {
-    Call call{next_++, Server, serial, {run.path, QString::number(run.resolution), QString::number(run.bitrate),
-                                        run.scid, QString::number(run.fps), run.sound.isEmpty() ? QStringLiteral("no-sound") : run.sound.join(QLatin1Char(' '))},
-              QString()};
+    Call call{next_++, Server, serial, QStringList{run.path} + run.command().options(), QString()};
     call.text = QStringLiteral("Server %1 %2").arg(serial, call.values.join(QLatin1Char(' ')));
     calls_ << call;
     servers_ << call;

@@ -19,6 +19,7 @@ public:
         QString serial;
         QStringList values;
         QString text; // "Push emulator-5554 /x/scrcpy-server /data/local/tmp/tavimo_src.jar"
+        // A server's: "Server emulator-5554 /data/local/tmp/tavimo.jar 3.0.2 max_size=1080 ..."
     };
     struct Reply {
         bool answered = true;
