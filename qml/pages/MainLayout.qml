@@ -279,18 +279,19 @@ Item {
         case Problem.AUDIO_FAILED:
         case Problem.OBS_FAILED:
             return detail
+        // A row shows two lines of these: short, and what to do next.
         case Problem.CAMERA_NEEDS_ANDROID_12:
-            return qsTr("Camera mirroring needs Android 12. Choose Screen under Source to stream this phone.")
+            return qsTr("Camera mirroring needs Android 12")
         case Problem.CAMERA_NOT_FOUND:
-            return qsTr("The phone no longer has the chosen camera. Choose a camera again under Source, then press Start.")
+            return qsTr("The chosen camera is gone; choose again under Source")
         case Problem.CAMERA_FACING_MISSING:
-            return qsTr("The phone has no camera facing that way. Choose another camera under Source, then press Start.")
+            return qsTr("No camera faces that way; choose another under Source")
         case Problem.CAMERA_NO_SIZE:
-            return qsTr("The camera cannot record at the chosen resolution. Choose another resolution in the settings, then press Start.")
+            return qsTr("No camera size fits the resolution; change it in the settings")
         case Problem.CAMERA_DISCONNECTED:
-            return qsTr("Another app took the camera; the stream ended. Close that app, then press Start.")
+            return qsTr("Another app took the camera; the stream ended")
         case Problem.ONE_CAMERA:
-            return qsTr("A phone streams one camera at a time. Stop its other camera first.")
+            return qsTr("One camera at a time: stop the other camera first")
         case Problem.SOUND_APP_MISSING:
             return qsTr("The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.")
         }
