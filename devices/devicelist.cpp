@@ -64,7 +64,7 @@ DeviceList::DeviceList(AdbRunner &adb, PhoneStreams &streams, ServerFile &server
     connect(&launcher_, &ServerLauncher::copyFailed, this,
             [this](const QString &serial, const QString &line) { tell(serial, Problem::PUSH_FAILED, line); });
     connect(&launcher_, &ServerLauncher::forwardFailed, this, [this](const QString &serial, const QString &line) {
-        if (streams_.state(phoneOf(serial)) == StreamState::IDLE)
+        if (!streams_.anyStream(phoneOf(serial)))
             return;
         tell(serial, Problem::FORWARD_FAILED, line);
         stop(serial);
@@ -168,21 +168,35 @@ QString DeviceList::phoneOf(const QString &serial) const
     return d ? d->phone : serial;
 }
 
-bool DeviceList::streaming(const QString &phone) const { return streams_.state(phone) != StreamState::IDLE; }
+bool DeviceList::streaming(const QString &phone) const { return streams_.anyStream(phone); }
+
+VideoSource DeviceList::sourceOf(const QString &phone) const
+{
+    const VideoSource chosen = streams_.chosenSource(phone);
+    if (!chosen.isCamera())
+        return chosen;
+    const Cameras cameras = cameras_.value(phone);
+    if (cameras.offer == CameraOffer::UNKNOWN)
+        return chosen;
+    return cameras.offer == CameraOffer::LISTED && cameras.list.sources().contains(chosen) ? chosen
+                                                                                          : VideoSource::screen();
+}
 
 DeviceList::View DeviceList::viewOf(const Device &device) const
 {
     View view;
-    view.source = chosen_.value(device.phone);
+    view.source = sourceOf(device.phone);
     const QString key = view.source.streamKey(device.phone);
     view.streamState = streams_.state(key);
     view.code = streams_.code(key);
     view.note = streams_.note(key);
     view.wifiTwin = reconcile::hasWifiTwin(devices_, device);
+    const Cameras cameras = cameras_.value(device.phone);
+    view.cameraOffer = cameras.offer;
     view.sources = {VideoSource::screen()};
-    if (view.streamState != StreamState::IDLE)
-        view.streams << StreamView{view.source, key, StreamState::State(view.streamState), view.code,
-                                   Problem::Kind(view.note)};
+    if (cameras.offer == CameraOffer::LISTED)
+        view.sources += cameras.list.sources().toVector();
+    view.streams = streams_.streamsOf(device.phone);
     return view;
 }
 
@@ -316,6 +330,9 @@ void DeviceList::onFinished(int, AdbRunner::Task task, const QString &serial, co
     case AdbRunner::Connect:
         onConnect(output, errorOutput);
         break;
+    case AdbRunner::Cameras:
+        onCameras(serial, output, errorOutput);
+        break;
     default:
         break;
     }
@@ -376,10 +393,14 @@ void DeviceList::judgeExits()
             ++it;
             continue;
         }
-        const Device *d = device(it.key());
+        const Device *d = device(it->serial);
         // Still listed: the server failed; gone: the polls tell the stream so.
-        if (d && !d->away && d->state == DeviceState::DEVICE)
-            streams_.serverFailed(it.key(), it->scid, Problem::SERVER_EXITED);
+        if (d && !d->away && d->state == DeviceState::DEVICE) {
+            if (it->camera != Problem::NO_PROBLEM)
+                streams_.cameraFailed(it->serial, it.key(), it->camera);
+            else
+                streams_.serverFailed(it->serial, it.key(), Problem::SERVER_EXITED);
+        }
         it = exitChecks_.erase(it);
     }
 }
@@ -455,8 +476,13 @@ void DeviceList::onProperties(const QString &serial, const QString &output)
     const QString phone = props.serial.isEmpty() ? serial : props.serial;
     const QString version = props.sdk.isEmpty() ? QString() : adboutput::sdkToAndroidVersion(props.sdk);
     qInfo().noquote() << "get device name:" << serial << phone << props.model << version;
-    // The Android version picks the sound the phone is asked for.
-    streams_.setSdk(phone, adboutput::sdkLevel(output));
+    // The Android version picks the sound the phone is asked for, and whether it offers cameras.
+    const int sdk = adboutput::sdkLevel(output);
+    streams_.setSdk(phone, sdk);
+    Cameras &cameras = cameras_[phone];
+    cameras.sdk = sdk;
+    if (sdk > 0 && sdk < CameraOffer::kAndroid12)
+        cameras.offer = CameraOffer::NEEDS_ANDROID_12;
     QVector<Device> next = devices_;
     for (Device &d : next) {
         if (d.serial == serial) {
@@ -468,6 +494,7 @@ void DeviceList::onProperties(const QString &serial, const QString &output)
             d.androidVersion = version;
     }
     replace(reconcile::pruneAway(next, [this](const QString &p) { return streaming(p); }));
+    listCameras(serial);
     // Named now: a phone whose stream waits for it resumes.
     if (const Device *d = device(serial); d && d->state == DeviceState::DEVICE)
         streams_.listed(d->phone, serial);
@@ -484,8 +511,10 @@ bool DeviceList::prepared(const Device &device, startchoice::Choice *choice)
     facts.nameQueryRunning = nameQueries_.value(device.serial).running;
     facts.poolFree = launcher_.poolFree();
     *choice = startchoice::choose(facts);
-    if (choice->copyServer)
+    if (choice->copyServer) {
         launcher_.stage(device.serial, serverFile_.path(), serverFile_.checksum());
+        listCameras(device.serial);
+    }
     if (choice->queryName)
         queryName(device.serial);
     if (choice->problem == Problem::SERVER_MISSING)
@@ -498,22 +527,27 @@ bool DeviceList::prepared(const Device &device, startchoice::Choice *choice)
 bool DeviceList::start(const QString &serial)
 {
     const Device *d = device(serial);
-    if (!d || streaming(d->phone))
+    if (!d)
         return false;
-    qInfo().noquote() << "Start service :" << serial;
+    const VideoSource source = sourceOf(d->phone);
+    const QString key = source.streamKey(d->phone);
+    if (streams_.state(key) != StreamState::IDLE)
+        return false;
+    qInfo().noquote() << "Start service :" << serial << source.key();
     setNotice(serial, Problem::NO_PROBLEM, QString());
     const Device row = *device(serial);
     startchoice::Choice choice;
     if (!prepared(row, &choice))
         return false;
-    streams_.start(row.phone, serial);
-    return streaming(row.phone);
+    streams_.start(row.phone, serial, source);
+    return streams_.state(key) != StreamState::IDLE;
 }
 
 void DeviceList::stop(const QString &serial)
 {
     qInfo().noquote() << "Stop service :" << serial;
-    streams_.stop(phoneOf(serial));
+    const QString phone = phoneOf(serial);
+    streams_.stop(sourceOf(phone).streamKey(phone));
 }
 
 void DeviceList::stopStream(const QString &serial, const QString &key)
@@ -524,17 +558,52 @@ void DeviceList::stopStream(const QString &serial, const QString &key)
 
 void DeviceList::chooseSource(const QString &serial, const VideoSource &source)
 {
-    chosen_.insert(phoneOf(serial), source);
+    qInfo().noquote() << "Choose source :" << serial << source.key();
+    streams_.chooseSource(phoneOf(serial), source);
+}
+
+void DeviceList::listCameras(const QString &serial, bool again)
+{
+    const Device *d = device(serial);
+    if (!d || !d->named || !launcher_.stageOf(serial))
+        return;
+    Cameras &cameras = cameras_[d->phone];
+    if (cameras.sdk < CameraOffer::kAndroid12 || cameras.listing)
+        return;
+    if (!again && cameras.offer != CameraOffer::UNKNOWN && cameras.offer != CameraOffer::NOT_LISTED)
+        return;
+    cameras.listing = true;
+    cameras.offer = CameraOffer::UNKNOWN;
+    // Queued after the server's copy, so it runs the copied file.
+    adb_.queue(AdbRunner::Cameras, serial, {QLatin1String(ServerLauncher::kRunPath)});
+    refreshViews();
+}
+
+void DeviceList::onCameras(const QString &serial, const QString &output, const QString &errorOutput)
+{
+    const QString phone = phoneOf(serial);
+    const auto it = cameras_.find(phone);
+    if (it == cameras_.end() || !it->listing)
+        return;
+    it->listing = false;
+    it->list = CameraList::parse(output + QLatin1Char('\n') + errorOutput);
+    it->offer = CameraOffer::of(it->list.answer);
+    QStringList keys;
+    for (const VideoSource &source : it->list.sources())
+        keys << source.key();
+    qInfo().noquote() << "cameras of" << phone << QMetaEnum::fromType<CameraOffer::State>().valueToKey(it->offer)
+                      << keys.join(QLatin1Char(' '));
     refreshViews();
 }
 
 void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,
-                          const QStringList &sound)
+                          const QStringList &sound, const VideoSource &source)
 {
+    const QString key = source.streamKey(phone);
     const Device *d = device(adbSerial);
     startchoice::Choice choice;
     if (!d || !prepared(*d, &choice)) {
-        streams_.stop(phone);
+        streams_.stop(key);
         return;
     }
     // Another file is still used, but the user hears why streaming may fail.
@@ -551,8 +620,11 @@ void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int de
     run.fps = settings.fps;
     run.scid = scid;
     run.sound = sound;
+    run.source = source;
+    if (const CameraInfo *camera = cameras_.value(phone).list.cameraFor(source))
+        run.camera = *camera;
     if (!launcher_.launch(adbSerial, devicePort, run)) {
-        streams_.stop(phone);
+        streams_.stop(key);
         tell(adbSerial, Problem::POOL_BUSY, QString());
         return;
     }
@@ -562,12 +634,24 @@ void DeviceList::onLaunch(const QString &phone, const QString &adbSerial, int de
 void DeviceList::onServerExited(const QString &serial, const QString &scid, const QString &errorOutput,
                                 const QString &output)
 {
+    const Problem::Kind camera =
+        cameraProblem(streams_.cameraFailure(serial, scid, errorOutput + QLatin1Char('\n') + output));
+    if (camera != Problem::NO_PROBLEM && camera != Problem::CAMERA_FACING_MISSING) {
+        serverLines_[serial] = adbreply::firstLine(errorOutput, output);
+        streams_.cameraFailed(serial, scid, camera);
+        // The phone's cameras changed: what it offers is listed anew.
+        if (camera == Problem::CAMERA_NOT_FOUND)
+            listCameras(serial, true);
+        return;
+    }
     const QString error = adbreply::serverError(errorOutput, output);
     if (error.isEmpty()) {
-        // No error line: a poll a moment later tells whether the phone went.
+        // No error line: a poll a moment later tells whether the phone went (a camera stream
+        // without its codec header lacks its camera if the phone is still there).
         serverLines_[serial] = adbreply::firstLine(errorOutput, output);
-        streams_.serverExited(serial, scid);
-        exitChecks_.insert(serial, ExitCheck{scid, now_() + kExitCheckMs / 2});
+        if (camera == Problem::NO_PROBLEM)
+            streams_.serverExited(serial, scid);
+        exitChecks_.insert(scid, ExitCheck{serial, now_() + kExitCheckMs / 2, camera});
         QTimer::singleShot(kExitCheckMs, this, [this] {
             if (pollQueued_)
                 pollAgain_ = true;

@@ -166,8 +166,15 @@ private:
     void followStreams();
     void logDevices() const;
     bool prepared(const Device &device, startchoice::Choice *choice);
+    // The source a Start of the phone streams: the chosen one, or the screen once the phone's
+    // list is known without the chosen camera.
+    VideoSource sourceOf(const QString &phone) const;
+    // Lists the cameras of the phone on `serial` once its server copy is queued, on Android 12
+    // and later, unless they are listed or being listed.
+    void listCameras(const QString &serial, bool again = false);
+    void onCameras(const QString &serial, const QString &output, const QString &errorOutput);
     void onLaunch(const QString &phone, const QString &adbSerial, int devicePort, const QString &scid,
-                  const QStringList &sound);
+                  const QStringList &sound, const VideoSource &source);
     void onServerExited(const QString &serial, const QString &scid, const QString &errorOutput,
                         const QString &output);
     void onStreamProblem(const QString &adbSerial, int kind);
@@ -185,10 +192,12 @@ private:
     // The poll under way was sent at this time; another is wanted when it is back.
     qint64 pollSent_ = 0;
     bool pollAgain_ = false;
-    // Servers that ended without a word, by connection: their scid and when a poll may judge.
+    // Servers that ended without a word, by scid: their connection, when a poll may judge, and
+    // what a camera stream's failure is then (NO_PROBLEM for the screen's).
     struct ExitCheck {
-        QString scid;
+        QString serial;
         qint64 judgeFrom = 0;
+        Problem::Kind camera = Problem::NO_PROBLEM;
     };
     QHash<QString, ExitCheck> exitChecks_;
     bool adbMissing_ = false;
@@ -200,6 +209,12 @@ private:
     QHash<QString, WifiWait> wifiWaits_;
     // Per connection, what the last capture server that ended there said.
     QHash<QString, QString> serverLines_;
-    // The source each phone streams when Start is pressed, by its own serial.
-    QHash<QString, VideoSource> chosen_;
+    // What each phone offers of its cameras, by its own serial.
+    struct Cameras {
+        int sdk = 0; // 0: unknown
+        CameraOffer::State offer = CameraOffer::UNKNOWN;
+        CameraList list;
+        bool listing = false;
+    };
+    QHash<QString, Cameras> cameras_;
 };

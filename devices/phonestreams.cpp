@@ -1,5 +1,6 @@
 #include "devices/phonestreams.h"
 
+#include "relay/flvserver.h"
 #include "relay/flvutils.h"
 #include "config/appdata.h"
 #include "config/inilookup.h"
@@ -17,10 +18,26 @@ namespace {
 const QString kFileName = QStringLiteral("streams.ini");
 const QString kPorts = QStringLiteral("ports");
 const QString kResume = QStringLiteral("resume");
+const QString kSources = QStringLiteral("sources");
 const QString kResumeSetting = QStringLiteral("settings/resumeAutomatically");
 const QString kSoundSetting = QStringLiteral("settings/phoneSound");
 
 QString filePath() { return appDataDir() + QLatin1Char('/') + kFileName; }
+
+// The phone and the source of a stream key (VideoSource::streamKey): a camera's ends in
+// "#<source key>", which holds no '#' itself.
+void splitKey(const QString &key, QString *phone, VideoSource *source)
+{
+    const int mark = key.lastIndexOf(QLatin1Char('#'));
+    const VideoSource camera = mark < 0 ? VideoSource::screen() : VideoSource::fromKey(key.mid(mark + 1));
+    if (camera.isCamera() && camera.streamKey(key.left(mark)) == key) {
+        *phone = key.left(mark);
+        *source = camera;
+        return;
+    }
+    *phone = key;
+    *source = VideoSource::screen();
+}
 
 } // namespace
 
@@ -30,9 +47,21 @@ PhoneStreams::PhoneStreams(FlvUtils &relays, QObject *parent)
       portFree_(localPortFree),
       drawOffset_([] { return QRandomGenerator::global()->bounded(1, 202); })
 {
+    // Queued connections and signal spies carry the source by value.
+    qRegisterMetaType<VideoSource>();
     connect(&relays_, &FlvUtils::flvServerState, this, &PhoneStreams::onRelayState);
     connect(&relays_, &FlvUtils::flvServerFinished, this, &PhoneStreams::onRelayFinished);
     load();
+}
+
+PhoneStreams::Entry &PhoneStreams::entryOf(const QString &key)
+{
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        it = entries_.insert(key, Entry{});
+        splitKey(key, &it->phone, &it->source);
+    }
+    return *it;
 }
 
 void PhoneStreams::load()
@@ -43,31 +72,51 @@ void PhoneStreams::load()
     sound_ = file.value(kSoundSetting, true).toBool();
     file.beginGroup(kPorts);
     for (const QString &key : file.childKeys())
-        entries_[serialOfIniKey(key)].port = file.value(key).toInt();
+        entryOf(serialOfIniKey(key)).port = file.value(key).toInt();
+    file.endGroup();
+    file.beginGroup(kSources);
+    for (const QString &key : file.childKeys())
+        chosen_.insert(serialOfIniKey(key), file.value(key).toString());
     file.endGroup();
     file.beginGroup(kResume);
     const QStringList resuming = file.childKeys();
     file.endGroup();
     for (const QString &key : resuming) {
-        // A phone that streamed when the program closed waits for its phone to come back.
-        if (resume_ && entries_[serialOfIniKey(key)].port > 0)
-            entries_[serialOfIniKey(key)].life.state = StreamState::DISCONNECTED;
+        // A stream that ran when the program closed waits for its phone to come back.
+        if (resume_ && entryOf(serialOfIniKey(key)).port > 0)
+            entryOf(serialOfIniKey(key)).life.state = StreamState::DISCONNECTED;
         else
             file.remove(kResume + QLatin1Char('/') + key);
     }
 }
 
-void PhoneStreams::save(const QString &phone, const Entry &entry) const
+void PhoneStreams::save(const QString &key, const Entry &entry) const
 {
     QDir().mkpath(appDataDir());
     QSettings file(filePath(), QSettings::IniFormat);
-    const QString key = iniKeyOf(phone);
+    const QString iniKey = iniKeyOf(key);
     if (entry.port > 0)
-        file.setValue(kPorts + QLatin1Char('/') + key, entry.port);
+        file.setValue(kPorts + QLatin1Char('/') + iniKey, entry.port);
     if (entry.life.state != StreamState::IDLE)
-        file.setValue(kResume + QLatin1Char('/') + key, true);
+        file.setValue(kResume + QLatin1Char('/') + iniKey, true);
     else
-        file.remove(kResume + QLatin1Char('/') + key);
+        file.remove(kResume + QLatin1Char('/') + iniKey);
+}
+
+VideoSource PhoneStreams::chosenSource(const QString &phone) const
+{
+    return VideoSource::fromKey(chosen_.value(phone));
+}
+
+void PhoneStreams::chooseSource(const QString &phone, const VideoSource &source)
+{
+    if (phone.isEmpty() || chosen_.value(phone) == source.key())
+        return;
+    chosen_.insert(phone, source.key());
+    QDir().mkpath(appDataDir());
+    QSettings file(filePath(), QSettings::IniFormat);
+    file.setValue(kSources + QLatin1Char('/') + iniKeyOf(phone), source.key());
+    emit changed();
 }
 
 void PhoneStreams::setResumeAutomatically(bool on)
@@ -98,32 +147,57 @@ void PhoneStreams::setPhoneSound(bool on)
     emit phoneSoundChanged();
 }
 
-int PhoneStreams::state(const QString &phone) const
+int PhoneStreams::state(const QString &key) const
 {
-    const auto it = entries_.constFind(phone);
+    const auto it = entries_.constFind(key);
     return it == entries_.constEnd() ? StreamState::IDLE : it->life.state;
 }
 
-QString PhoneStreams::code(const QString &phone) const
+QString PhoneStreams::code(const QString &key) const
 {
-    const auto it = entries_.constFind(phone);
+    const auto it = entries_.constFind(key);
     if (it == entries_.constEnd() || it->life.state == StreamState::IDLE || it->port <= 0)
         return QString();
     return QStringLiteral("tcp://:%1").arg(it->port);
 }
 
-int PhoneStreams::note(const QString &phone) const
+int PhoneStreams::note(const QString &key) const
 {
-    const auto it = entries_.constFind(phone);
+    const auto it = entries_.constFind(key);
     if (it == entries_.constEnd() || !streamlife::isOn(it->life.state))
         return Problem::NO_PROBLEM;
     return it->life.note;
 }
 
-int PhoneStreams::listenPort(const QString &phone) const
+int PhoneStreams::listenPort(const QString &key) const
 {
-    const auto it = entries_.constFind(phone);
+    const auto it = entries_.constFind(key);
     return it == entries_.constEnd() ? 0 : it->port;
+}
+
+QVector<StreamView> PhoneStreams::streamsOf(const QString &phone) const
+{
+    QVector<StreamView> views;
+    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
+        if (it->phone != phone || it->life.state == StreamState::IDLE)
+            continue;
+        const StreamView view{it->source, it.key(), it->life.state, code(it.key()), Problem::Kind(note(it.key()))};
+        // The screen's key is the phone's serial, a camera's follows it: the screen comes first.
+        if (it->source.isCamera())
+            views.append(view);
+        else
+            views.prepend(view);
+    }
+    return views;
+}
+
+bool PhoneStreams::anyStream(const QString &phone) const
+{
+    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
+        if (it->phone == phone && it->life.state != StreamState::IDLE)
+            return true;
+    }
+    return false;
 }
 
 PhoneStreams::Entries::iterator PhoneStreams::find(const QString &serial)
@@ -138,23 +212,43 @@ PhoneStreams::Entries::iterator PhoneStreams::find(const QString &serial)
     return entries_.end();
 }
 
-PhoneStreams::Entries::iterator PhoneStreams::relayOf(const QString &adbSerial)
+PhoneStreams::Entries::iterator PhoneStreams::relayOf(const QString &relay)
 {
     for (auto e = entries_.begin(); e != entries_.end(); ++e) {
-        if (e->adbSerial == adbSerial && e->life.relayAlive)
+        if (e->relay == relay && e->life.relayAlive)
             return e;
     }
     return entries_.end();
 }
 
-void PhoneStreams::start(const QString &phone, const QString &adbSerial)
+PhoneStreams::Entries::iterator PhoneStreams::serverOf(const QString &adbSerial, const QString &scid)
+{
+    for (auto e = entries_.begin(); e != entries_.end(); ++e) {
+        if (e->adbSerial == adbSerial && e->scid == scid)
+            return e;
+    }
+    return entries_.end();
+}
+
+void PhoneStreams::start(const QString &phone, const QString &adbSerial, const VideoSource &source)
 {
     if (phone.isEmpty() || adbSerial.isEmpty())
         return;
-    Entry &entry = entries_[phone];
+    const QString key = source.streamKey(phone);
+    if (source.isCamera()) {
+        for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
+            // One camera of a phone at a time: the phone opens one camera for its servers.
+            if (it->phone == phone && it.key() != key && it->source.isCamera()
+                && it->life.state != StreamState::IDLE) {
+                emit problem(adbSerial, Problem::ONE_CAMERA);
+                return;
+            }
+        }
+    }
+    Entry &entry = entryOf(key);
     if (entry.life.state == StreamState::IDLE || entry.life.state == StreamState::DISCONNECTED)
         entry.adbSerial = adbSerial;
-    apply(phone, entry, streamlife::start(entry.life));
+    apply(key, entry, streamlife::start(entry.life));
 }
 
 void PhoneStreams::stop(const QString &serial)
@@ -166,12 +260,13 @@ void PhoneStreams::stop(const QString &serial)
 
 void PhoneStreams::listed(const QString &phone, const QString &adbSerial)
 {
-    const auto it = entries_.find(phone);
-    if (it == entries_.end())
-        return;
-    if (it->life.state == StreamState::DISCONNECTED)
-        it->adbSerial = adbSerial;
-    apply(phone, *it, streamlife::listed(it->life, resume_));
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->phone != phone)
+            continue;
+        if (it->life.state == StreamState::DISCONNECTED)
+            it->adbSerial = adbSerial;
+        apply(it.key(), *it, streamlife::listed(it->life, resume_));
+    }
 }
 
 void PhoneStreams::connectionsListed(const QStringList &adbSerials)
@@ -192,70 +287,92 @@ void PhoneStreams::refreshDone(const QString &adbSerial)
 
 void PhoneStreams::serverExited(const QString &adbSerial, const QString &scid)
 {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->adbSerial == adbSerial && it->scid == scid)
-            apply(it.key(), it.value(), streamlife::serverExited(it->life, resume_));
-    }
+    const auto it = serverOf(adbSerial, scid);
+    if (it != entries_.end())
+        apply(it.key(), it.value(), streamlife::serverExited(it->life, resume_));
 }
 
 void PhoneStreams::serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why)
 {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    const auto it = serverOf(adbSerial, scid);
+    if (it != entries_.end())
+        apply(it.key(), it.value(), streamlife::serverFailed(it->life, why, resume_));
+}
+
+CameraFailure::Kind PhoneStreams::cameraFailure(const QString &adbSerial, const QString &scid,
+                                                const QString &output) const
+{
+    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
         if (it->adbSerial == adbSerial && it->scid == scid)
-            apply(it.key(), it.value(), streamlife::serverFailed(it->life, why, resume_));
+            return it->source.isCamera() ? CameraFailure::read(output, it->codecHeader) : CameraFailure::NONE;
     }
+    return CameraFailure::NONE;
+}
+
+void PhoneStreams::cameraFailed(const QString &adbSerial, const QString &scid, Problem::Kind why)
+{
+    const auto it = serverOf(adbSerial, scid);
+    if (it == entries_.end() || !it->source.isCamera())
+        return;
+    streamlife::Steps steps = streamlife::serverFailed(it->life, why, false);
+    // The server's own words name the failure better than the relay's guess that ended it.
+    steps.problem = why;
+    apply(it.key(), it.value(), steps);
 }
 
 void PhoneStreams::setSdk(const QString &phone, int sdk)
 {
     if (!phone.isEmpty())
-        entries_[phone].sdk = sdk;
+        sdks_.insert(phone, sdk);
 }
 
 void PhoneStreams::serverSaid(const QString &adbSerial, const QString &scid, const QString &output)
 {
-    const auto it = relayOf(adbSerial);
-    if (it == entries_.end() || it->scid != scid)
+    const auto it = serverOf(adbSerial, scid);
+    if (it == entries_.end() || !it->life.relayAlive)
         return;
     for (const QString &line : output.split(QLatin1Char('\n'))) {
         const Problem::Kind why = serversound::refusal(line);
         if (why == Problem::NO_PROBLEM || it->soundLines.contains(line))
             continue;
         it->soundLines.insert(line);
-        qInfo().noquote() << adbSerial << "the capture server turned the phone's sound off:" << line.trimmed();
+        qInfo().noquote() << it->relay << "the capture server turned the phone's sound off:" << line.trimmed();
         apply(it.key(), it.value(), streamlife::serverSaid(it->life, why));
     }
 }
 
-void PhoneStreams::onRelayState(const QString &adbSerial, int code)
+void PhoneStreams::onRelayState(const QString &relay, int code)
 {
-    const auto it = relayOf(adbSerial);
-    if (it != entries_.end())
-        apply(it.key(), it.value(), streamlife::relayReport(it->life, code, resume_));
+    const auto it = relayOf(relay);
+    if (it == entries_.end())
+        return;
+    if (code == FLVServer::DeviceHeaderRead && !it->life.relayStopping)
+        it->codecHeader = true;
+    apply(it.key(), it.value(), streamlife::relayReport(it->life, code, resume_));
 }
 
-void PhoneStreams::onRelayFinished(const QString &adbSerial)
+void PhoneStreams::onRelayFinished(const QString &relay)
 {
-    const auto it = relayOf(adbSerial);
+    const auto it = relayOf(relay);
     if (it != entries_.end())
         apply(it.key(), it.value(), streamlife::relayFinished(it->life));
 }
 
-bool PhoneStreams::portTaken(const QString &phone, int port) const
+bool PhoneStreams::portTaken(const QString &key, int port) const
 {
     for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
-        if (it.key() == phone)
+        if (it.key() == key)
             continue;
-        // Another phone's code stays its own, and a running relay holds its tunnel port too.
+        // Another stream's code stays its own, and a running relay holds its tunnel port too.
         if (it->port == port || (it->life.relayAlive && it->devicePort == port))
             return true;
     }
     return false;
 }
 
-bool PhoneStreams::startRelay(const QString &phone, Entry &entry, Problem::Kind &problem)
+bool PhoneStreams::startRelay(const QString &key, Entry &entry, Problem::Kind &problem)
 {
-    const auto taken = [this, &phone](int port) { return portTaken(phone, port); };
+    const auto taken = [this, &key](int port) { return portTaken(key, port); };
     const int listen = streamlife::chooseListenPort(entry.port, portFree_, taken,
                                                     [this] { return kListenPortBase + drawOffset_(); });
     if (listen == 0) {
@@ -271,7 +388,7 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, Problem::Kind 
         return false;
     }
     if (entry.port > 0 && listen != entry.port) {
-        qInfo().noquote() << phone << "listen port" << entry.port << "is taken, the new code uses" << listen;
+        qInfo().noquote() << key << "listen port" << entry.port << "is taken, the new code uses" << listen;
         problem = Problem::CODE_CHANGED;
     }
     entry.port = listen;
@@ -279,26 +396,31 @@ bool PhoneStreams::startRelay(const QString &phone, Entry &entry, Problem::Kind 
     entry.scid = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(2, 20003), 8, 16, QLatin1Char('0'));
     entry.life.relayAlive = true;
     entry.life.relayStopping = false;
-    entry.sound = serversound::arguments(serversound::source(sound_, entry.sdk));
-    entry.life.note = serversound::startNote(sound_, entry.sdk);
+    const int sdk = sdks_.value(entry.phone);
+    entry.sound = serversound::arguments(serversound::source(sound_, sdk, entry.source.isCamera()));
+    entry.life.note = serversound::startNote(sound_, sdk);
     entry.soundLines.clear();
-    relays_.flvServerStart(entry.adbSerial, listen, device, !entry.sound.isEmpty());
+    entry.codecHeader = false;
+    entry.relay = entry.source.isCamera() ? entry.adbSerial + QLatin1Char('#') + entry.source.key() : entry.adbSerial;
+    relays_.flvServerStart(entry.relay, listen, device, !entry.sound.isEmpty());
     return true;
 }
 
-void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::Steps &steps)
+void PhoneStreams::apply(const QString &key, Entry &entry, const streamlife::Steps &steps)
 {
     // Copies: a slot connected to a signal below may change the table.
     const QString adbSerial = entry.adbSerial;
+    const QString phone = entry.phone;
+    const VideoSource source = entry.source;
     Problem::Kind told = steps.problem;
     bool rowChanged = steps.changed;
     if (steps.stopRelay)
-        relays_.flvServerStop(adbSerial);
+        relays_.flvServerStop(entry.relay);
     if (steps.teardown)
         emit teardown(adbSerial, entry.devicePort, entry.scid);
     bool launchNow = false;
     if (steps.startRelay) {
-        launchNow = startRelay(phone, entry, told);
+        launchNow = startRelay(key, entry, told);
         if (!launchNow) {
             entry.life.state = StreamState::IDLE;
             rowChanged = true;
@@ -308,11 +430,11 @@ void PhoneStreams::apply(const QString &phone, Entry &entry, const streamlife::S
     const QString scid = entry.scid;
     const QStringList sound = entry.sound;
     if (rowChanged || launchNow)
-        save(phone, entry);
+        save(key, entry);
     if (rowChanged)
         emit changed();
     if (launchNow)
-        emit launch(phone, adbSerial, devicePort, scid, sound);
+        emit launch(phone, adbSerial, devicePort, scid, sound, source);
     if (told != Problem::NO_PROBLEM)
         emit problem(adbSerial, told);
 }

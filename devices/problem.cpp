@@ -8,6 +8,19 @@
 
 bool offersServerFile(Problem::Kind kind) { return kind == Problem::SERVER_MISSING || kind == Problem::SERVER_VERSION; }
 
+Problem::Kind cameraProblem(CameraFailure::Kind failure)
+{
+    switch (failure) {
+    case CameraFailure::NONE: break;
+    case CameraFailure::NEEDS_ANDROID_12: return Problem::CAMERA_NEEDS_ANDROID_12;
+    case CameraFailure::ID_NOT_FOUND: return Problem::CAMERA_NOT_FOUND;
+    case CameraFailure::FACING_MISSING: return Problem::CAMERA_FACING_MISSING;
+    case CameraFailure::NO_SIZE: return Problem::CAMERA_NO_SIZE;
+    case CameraFailure::DISCONNECTED: return Problem::CAMERA_DISCONNECTED;
+    }
+    return Problem::NO_PROBLEM;
+}
+
 void registerProblem()
 {
     qmlRegisterUncreatableMetaObject(Problem::staticMetaObject, "Devices", 1, 0, "Problem",

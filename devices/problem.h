@@ -2,6 +2,8 @@
 // Everything a row or a toast tells the user, by kind: the stream's own reasons and the
 // device list's. QML reads the kinds by name ("Problem.SERVER_MISSING") and words them in one
 // place (ProblemWords.qml); C++ never words them.
+#include "adb/camerafailure.h"
+
 #include <QObject>
 
 class Problem
@@ -50,6 +52,9 @@ public:
     };
     Q_ENUM(Kind)
 };
+
+// What the row tells of a camera stream's failure; NO_PROBLEM for none.
+Problem::Kind cameraProblem(CameraFailure::Kind failure);
 
 // Whether a row telling `kind` offers "Choose file…" and Download for the capture server.
 bool offersServerFile(Problem::Kind kind);

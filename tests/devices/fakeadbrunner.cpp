@@ -54,13 +54,15 @@ bool FakeAdbRunner::answer(Task task, const QString &serial, const QString &outp
     return false;
 }
 
-bool FakeAdbRunner::exitServer(const QString &serial, const QString &errorOutput)
+bool FakeAdbRunner::exitServer(const QString &serial, const QString &errorOutput, const QString &output,
+                               const QString &option)
 {
     for (int i = 0; i < servers_.size(); ++i) {
-        if (servers_[i].serial != serial)
+        const bool named = option.isEmpty() || servers_[i].values.contains(option);
+        if (servers_[i].serial != serial || !named)
             continue;
         const Call call = servers_.takeAt(i);
-        emit finished(call.ticket, Server, serial, QString(), errorOutput);
+        emit finished(call.ticket, Server, serial, output, errorOutput);
         return true;
     }
     return false;

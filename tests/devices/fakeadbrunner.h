@@ -35,8 +35,10 @@ public:
 
     // Answers a waiting call (the first of `task` on `serial`); false when none waits.
     bool answer(Task task, const QString &serial, const QString &output, const QString &errorOutput = QString());
-    // Ends the running server on `serial` as if it exited by itself.
-    bool exitServer(const QString &serial, const QString &errorOutput);
+    // Ends the running server on `serial` as if it exited by itself; the first one whose
+    // command line contains `option` ("video_source=camera") when one is given.
+    bool exitServer(const QString &serial, const QString &errorOutput, const QString &output = QString(),
+                    const QString &option = QString());
     void setAdbFound(bool found) { emit adbFound(found); }
 
     // The texts of the calls so far, optionally only those of `task`.

@@ -23,6 +23,41 @@ constexpr int kDeadlineMs = 20000;
 const QString kUsb = QStringLiteral("emulator-5554");
 const QString kUsbB = QStringLiteral("emulator-5556");
 const QString kWifi = QStringLiteral("127.0.0.2:5555");
+const QString kUsbC = QStringLiteral("emulator-5558");
+
+// The 3.0.2 server's listing of a phone with a back, a front and an external camera.
+const QString kThreeCameras = QStringLiteral("[server] INFO: List of cameras:\n"
+                                             "    --camera-id=0    (back, 4000x3000, fps=[15, 30, 60])\n"
+                                             "        - 3840x2160\n"
+                                             "        - 1920x1080\n"
+                                             "        - 1280x720\n"
+                                             "    --camera-id=1    (front, 3264x2448, fps=[15, 24])\n"
+                                             "        - 1920x1080\n"
+                                             "        - 640x480\n"
+                                             "    --camera-id=5    (external, 1920x1080, fps=[30])\n"
+                                             "        - 1280x720\n");
+const QString kFrontOnly = QStringLiteral("[server] INFO: List of cameras:\n"
+                                          "    --camera-id=1    (front, 3264x2448, fps=[30])\n"
+                                          "        - 1920x1080\n");
+// The resolution setting 1920 (index 4) at 30 fps.
+const QString kFullHd = QStringLiteral(R"({"bitRate":8000000,"maxSizeIndex":4,"maxFps":30})");
+
+QStringList keysOf(const QVariant &sources)
+{
+    QStringList keys;
+    for (const QVariant &source : sources.toList())
+        keys << source.value<VideoSource>().key();
+    return keys;
+}
+
+QList<StreamView> viewsOf(const QVariant &streams)
+{
+    QList<StreamView> views;
+    for (const QVariant &stream : streams.toList())
+        views << stream.value<StreamView>();
+    return views;
+}
+
 
 } // namespace
 
@@ -49,6 +84,14 @@ private slots:
     void offersFollowTheProblem_data();
     void offersFollowTheProblem();
     void noticeByThePhonesOwnSerial();
+    void cameraOfferFollowsTheListing_data();
+    void cameraOfferFollowsTheListing();
+    void screenAndCameraAtOnce();
+    void oneCameraAtATime();
+    void poolCountsServersNotPhones();
+    void choiceIsRememberedAcrossARestart();
+    void cameraFailureReachesTheRow_data();
+    void cameraFailureReachesTheRow();
 
 private:
     // Polls once and waits until the listing is applied.
@@ -58,10 +101,18 @@ private:
     QVariant role(const QString &serial, DeviceList::Role role) const;
     void writeServerFile(const QByteArray &content);
     void stopAndSettle(const QString &serial);
+    // Plugs in phone `serial` ("P<n>") on Android 13 listing `cameras`, and waits for its list.
+    void plugCameraPhone(const QString &serial, const QString &phone, const QString &cameras = kThreeCameras);
+    // The command line of the running server whose line contains `option`.
+    QString serverLine(const QString &option) const;
+    // A new PhoneStreams and DeviceList over the same files, as after a restart.
+    void restart();
 
     QStringList listed_;                  // "adb devices" lines
     QHash<QString, QStringList> props_;   // per serial, the answers to its property queries in turn
     QStringList connectAnswers_;
+    QHash<QString, QString> cameras_;     // per serial, its server's camera listing
+    bool holdCameras_ = false;            // the listing waits for answer()
     qint64 now_ = 0;
     std::unique_ptr<QTemporaryDir> programDir_;
     std::unique_ptr<FakeAdbRunner> adb_;
@@ -84,6 +135,8 @@ void TestDeviceList::init()
     listed_.clear();
     props_.clear();
     connectAnswers_.clear();
+    cameras_.clear();
+    holdCameras_ = false;
     now_ = 0;
     programDir_ = std::make_unique<QTemporaryDir>();
     writeServerFile("first server");
@@ -104,6 +157,10 @@ void TestDeviceList::init()
         case AdbRunner::Push: reply.output = QStringLiteral("scrcpy-server: 1 file pushed, 0 skipped."); break;
         case AdbRunner::Address: reply.output = QStringLiteral("wlan0 Link\n inet addr:127.0.0.2  Bcast"); break;
         case AdbRunner::Connect: reply.output = connectAnswers_.isEmpty() ? QString() : connectAnswers_.takeFirst(); break;
+        case AdbRunner::Cameras:
+            reply.answered = !holdCameras_;
+            reply.output = cameras_.value(call.serial);
+            break;
         default: break;
         }
         return reply;
@@ -189,6 +246,9 @@ void TestDeviceList::listingsToRows()
                                            + " /data/local/tmp/tavimo_src.jar",
                                        "Copy emulator-5554 /data/local/tmp/tavimo_src.jar /data/local/tmp/tavimo.jar",
                                        "Properties emulator-5554"}));
+    // Android 13: once named, its cameras are listed with the copied server.
+    QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Cameras),
+                              QStringList{"Cameras emulator-5554 /data/local/tmp/tavimo.jar"}, kDeadlineMs);
     QTRY_COMPARE_WITH_TIMEOUT(role(kUsb, DeviceList::NameRole).toString(), QStringLiteral("Pixel 7"), kDeadlineMs);
     QCOMPARE(role(kUsb, DeviceList::PhoneRole).toString(), QStringLiteral("TAVSIM000001"));
     QCOMPARE(role(kUsb, DeviceList::AndroidVersionRole).toString(), QStringLiteral("13"));
@@ -483,6 +543,266 @@ void TestDeviceList::noticeByThePhonesOwnSerial()
     list_->setNotice(QStringLiteral("P2"), Problem::NO_PROBLEM, QString());
     QCOMPARE(role(kUsbB, DeviceList::ProblemRole).toInt(), int(Problem::NO_PROBLEM));
     QCOMPARE(role(kUsbB, DeviceList::ProblemDetailRole).toString(), QString());
+}
+
+
+void TestDeviceList::plugCameraPhone(const QString &serial, const QString &phone, const QString &cameras)
+{
+    props_[serial] = QStringList{FakeAdbRunner::getprop("Pixel 7", phone, "33")};
+    cameras_[serial] = cameras;
+    plugAndPrepare({serial});
+    QTRY_VERIFY_WITH_TIMEOUT(role(serial, DeviceList::CameraOfferRole).toInt() != int(CameraOffer::UNKNOWN),
+                             kDeadlineMs);
+}
+
+QString TestDeviceList::serverLine(const QString &option) const
+{
+    for (const QString &line : adb_->texts(AdbRunner::Server)) {
+        if (line.split(' ').contains(option))
+            return line;
+    }
+    return QString();
+}
+
+void TestDeviceList::restart()
+{
+    tester_.reset();
+    list_.reset();
+    streams_.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(relays_->relayCount(), 0, kDeadlineMs);
+    streams_ = std::make_unique<PhoneStreams>(*relays_);
+    list_ = std::make_unique<DeviceList>(*adb_, *streams_, *serverFile_);
+    list_->setBootConfig([] { return kFullHd; });
+    list_->setClock([this] { return now_; });
+    tester_ = std::make_unique<QAbstractItemModelTester>(list_.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestDeviceList::cameraOfferFollowsTheListing_data()
+{
+    QTest::addColumn<QString>("sdk");
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<int>("offer");
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("back, front and external") << "33" << kThreeCameras << int(CameraOffer::LISTED)
+                                              << QStringList{"screen", "back", "front", "camera:5"};
+    QTest::newRow("Android 12 without cameras")
+        << "31" << "[server] INFO: List of cameras:\n    (none)\n" << int(CameraOffer::NO_CAMERA) << QStringList{"screen"};
+    QTest::newRow("camera service refuses") << "34" << "[server] INFO: List of cameras:\n    (access denied)\n"
+                                            << int(CameraOffer::ACCESS_DENIED) << QStringList{"screen"};
+    QTest::newRow("listing failed") << "33" << "Aborted\n" << int(CameraOffer::NOT_LISTED) << QStringList{"screen"};
+    // Android 11: the server cannot record a camera, so it is not even asked.
+    QTest::newRow("Android 11") << "30" << kThreeCameras << int(CameraOffer::NEEDS_ANDROID_12) << QStringList{"screen"};
+}
+
+void TestDeviceList::cameraOfferFollowsTheListing()
+{
+    QFETCH(QString, sdk);
+    QFETCH(QString, listing);
+    QFETCH(int, offer);
+    props_[kUsb] = QStringList{FakeAdbRunner::getprop("Pixel 7", "P1", sdk)};
+    cameras_[kUsb] = listing;
+    plugAndPrepare({kUsb});
+    QTRY_COMPARE_WITH_TIMEOUT(role(kUsb, DeviceList::CameraOfferRole).toInt(), offer, kDeadlineMs);
+    QTEST(keysOf(role(kUsb, DeviceList::SourcesRole)), "sources");
+    const QStringList texts = adb_->texts();
+    const int listed = texts.indexOf("Cameras emulator-5554 /data/local/tmp/tavimo.jar");
+    if (offer == int(CameraOffer::NEEDS_ANDROID_12)) {
+        QCOMPARE(listed, -1);
+        // A camera chosen on such a phone is not what Start streams.
+        list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::BACK_CAMERA));
+        QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::screen());
+        return;
+    }
+    // The listing runs the server copied before it.
+    QVERIFY(listed > texts.indexOf("Copy emulator-5554 /data/local/tmp/tavimo_src.jar /data/local/tmp/tavimo.jar"));
+    QCOMPARE(adb_->texts(AdbRunner::Cameras).size(), 1);
+}
+
+void TestDeviceList::screenAndCameraAtOnce()
+{
+    list_->setBootConfig([] { return kFullHd; });
+    plugCameraPhone(kUsb, "P1");
+    QVERIFY(list_->start(kUsb));
+    list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::byKind(VideoSource::BACK_CAMERA));
+    // The row shows the chosen source's stream: the camera has none yet.
+    QCOMPARE(role(kUsb, DeviceList::StreamStateRole).toInt(), int(StreamState::IDLE));
+    QVERIFY(list_->start(kUsb));
+    QCOMPARE(adb_->runningServers(), 2);
+
+    // Each stream's own command line: the camera at a size it declares, without max_size, and
+    // the microphone for its sound; the screen as before.
+    const QString camera = serverLine("video_source=camera");
+    for (const QString &option : QStringList{"camera_facing=back", "camera_size=1920x1080", "camera_fps=30", "audio_source=mic"})
+        QVERIFY2(camera.split(' ').contains(option), qPrintable(camera));
+    QVERIFY2(!camera.contains("max_size"), qPrintable(camera));
+    const QString screen = serverLine("max_size=1920");
+    QVERIFY2(screen.split(' ').contains("audio_source=playback") && !screen.contains("camera"), qPrintable(screen));
+
+    const QList<StreamView> streams = viewsOf(role(kUsb, DeviceList::StreamsRole));
+    QCOMPARE(streams.size(), 2);
+    QCOMPARE(streams.at(0).key, QStringLiteral("P1"));
+    QCOMPARE(streams.at(0).source, VideoSource::screen());
+    QCOMPARE(streams.at(1).key, QStringLiteral("P1#back"));
+    QCOMPARE(streams.at(1).state, StreamState::WAITING);
+    QVERIFY(!streams.at(0).code.isEmpty() && !streams.at(1).code.isEmpty());
+    QVERIFY(streams.at(0).code != streams.at(1).code);
+    QCOMPARE(role(kUsb, DeviceList::CodeRole).toString(), streams.at(1).code);
+    QCOMPARE(streams.at(0).code, streams_->code("P1"));
+
+    // Stop of one stream leaves the other running.
+    list_->stopStream(kUsb, "P1");
+    QCOMPARE(adb_->runningServers(), 1);
+    QCOMPARE(viewsOf(role(kUsb, DeviceList::StreamsRole)).size(), 1);
+    QCOMPARE(viewsOf(role(kUsb, DeviceList::StreamsRole)).at(0).key, QStringLiteral("P1#back"));
+    QCOMPARE(role(kUsb, DeviceList::StreamStateRole).toInt(), int(StreamState::WAITING));
+    stopAndSettle(kUsb);
+    QCOMPARE(adb_->runningServers(), 0);
+    QVERIFY(viewsOf(role(kUsb, DeviceList::StreamsRole)).isEmpty());
+}
+
+void TestDeviceList::oneCameraAtATime()
+{
+    plugCameraPhone(kUsb, "P1");
+    list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QVERIFY(list_->start(kUsb));
+    list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::FRONT_CAMERA));
+    QSignalSpy problems(list_.get(), &DeviceList::problem);
+    QVERIFY(!list_->start(kUsb));
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems.at(0).at(1).value<Problem::Kind>(), Problem::ONE_CAMERA);
+    QCOMPARE(role(kUsb, DeviceList::ProblemRole).toInt(), int(Problem::ONE_CAMERA));
+    QCOMPARE(adb_->runningServers(), 1);
+    // The screen may still join the camera.
+    list_->chooseSource(kUsb, VideoSource::screen());
+    QVERIFY(list_->start(kUsb));
+    QCOMPARE(adb_->runningServers(), 2);
+    list_->stopStream(kUsb, "P1#back");
+    stopAndSettle(kUsb);
+}
+
+void TestDeviceList::poolCountsServersNotPhones()
+{
+    plugCameraPhone(kUsb, "P1");
+    plugCameraPhone(kUsbB, "P2");
+    plugCameraPhone(kUsbC, "P3");
+    QVERIFY(list_->start(kUsb));
+    QVERIFY(list_->start(kUsbB));
+    list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::FRONT_CAMERA));
+    QVERIFY(list_->start(kUsb));
+    QVERIFY(list_->start(kUsbC));
+    QCOMPARE(adb_->runningServers(), 4);
+    // Three phones hold the four servers: a camera of the second is one too many.
+    QSignalSpy problems(list_.get(), &DeviceList::problem);
+    list_->chooseSource(kUsbB, VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QVERIFY(!list_->start(kUsbB));
+    QCOMPARE(problems.last().at(1).value<Problem::Kind>(), Problem::POOL_BUSY);
+    QCOMPARE(adb_->runningServers(), 4);
+    // The camera's stop frees a place for it once its server has ended.
+    list_->stop(kUsb);
+    QTRY_VERIFY_WITH_TIMEOUT(list_->launcher().poolFree(), kDeadlineMs);
+    QVERIFY(list_->start(kUsbB));
+    QCOMPARE(adb_->runningServers(), 4);
+    list_->stopStream(kUsb, "P1");
+    list_->stopStream(kUsbB, "P2");
+    list_->stopStream(kUsbC, "P3");
+    stopAndSettle(kUsbB);
+    QCOMPARE(adb_->runningServers(), 0);
+}
+
+void TestDeviceList::choiceIsRememberedAcrossARestart()
+{
+    plugCameraPhone(kUsb, "P1");
+    list_->chooseSource(kUsb, VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QVERIFY(list_->start(kUsb));
+    const QString code = role(kUsb, DeviceList::CodeRole).toString();
+    stopAndSettle(kUsb);
+
+    // After a restart the choice is back before the list is; the camera's code is kept.
+    listed_.clear();
+    holdCameras_ = true;
+    restart();
+    plugAndPrepare({kUsb});
+    QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Cameras).size(), 2, kDeadlineMs);
+    QCOMPARE(role(kUsb, DeviceList::CameraOfferRole).toInt(), int(CameraOffer::UNKNOWN));
+    QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QVERIFY(adb_->answer(AdbRunner::Cameras, kUsb, kThreeCameras));
+    QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::byKind(VideoSource::BACK_CAMERA));
+    QVERIFY(list_->start(kUsb));
+    QCOMPARE(role(kUsb, DeviceList::CodeRole).toString(), code);
+    stopAndSettle(kUsb);
+
+    // The phone's back camera went: the row offers the screen, the choice itself stays.
+    listed_.clear();
+    restart();
+    plugAndPrepare({kUsb});
+    QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Cameras).size(), 3, kDeadlineMs);
+    QVERIFY(adb_->answer(AdbRunner::Cameras, kUsb, kFrontOnly));
+    QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::screen());
+    QCOMPARE(keysOf(role(kUsb, DeviceList::SourcesRole)), (QStringList{"screen", "front"}));
+    QCOMPARE(streams_->chosenSource("P1"), VideoSource::byKind(VideoSource::BACK_CAMERA));
+}
+
+void TestDeviceList::cameraFailureReachesTheRow_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("errorOutput");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<Problem::Kind>("kind");
+    QTest::newRow("the camera's id is gone")
+        << "camera:5" << "[server] ERROR: Camera with id 5 not found\n" << kFrontOnly << Problem::CAMERA_NOT_FOUND;
+    QTest::newRow("no size the camera records at")
+        << "back"
+        << "[server] ERROR: Exception on thread Thread[video,5,main]\njava.io.IOException: Could not select camera size\n"
+           "\tat com.genymobile.scrcpy.video.CameraCapture.init(CameraCapture.java:98)\n"
+        << QString() << Problem::CAMERA_NO_SIZE;
+    QTest::newRow("another app took the camera")
+        << "front" << "[server] WARN: Camera disconnected\n" << QString() << Problem::CAMERA_DISCONNECTED;
+    QTest::newRow("the server refuses before Android 12")
+        << "back" << "[server] ERROR: Camera mirroring is not supported before Android 12\n" << QString()
+        << Problem::CAMERA_NEEDS_ANDROID_12;
+    // Nothing said, no codec header: no camera faces that way (judged once a poll lists the phone).
+    QTest::newRow("no camera of that facing") << "front" << QString() << QString() << Problem::CAMERA_FACING_MISSING;
+}
+
+void TestDeviceList::cameraFailureReachesTheRow()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, errorOutput);
+    QFETCH(QString, output);
+    QFETCH(Problem::Kind, kind);
+    plugCameraPhone(kUsb, "P1");
+    QVERIFY(list_->start(kUsb));
+    list_->chooseSource(kUsb, VideoSource::fromKey(source));
+    QVERIFY(list_->start(kUsb));
+    QCOMPARE(adb_->runningServers(), 2);
+    QSignalSpy problems(list_.get(), &DeviceList::problem);
+    const int polls = adb_->texts(AdbRunner::Devices).size();
+    // What the phone lists from now on.
+    cameras_[kUsb] = kFrontOnly;
+    QVERIFY(adb_->exitServer(kUsb, errorOutput, output, "video_source=camera"));
+    if (kind == Problem::CAMERA_FACING_MISSING) {
+        now_ += DeviceList::kExitCheckMs;
+        QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Devices).size(), polls + 1, kDeadlineMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(role(kUsb, DeviceList::ProblemRole).toInt(), int(kind), kDeadlineMs);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(role(kUsb, DeviceList::StreamStateRole).toInt(), int(StreamState::IDLE));
+    // The screen's stream goes on untouched.
+    const QList<StreamView> streams = viewsOf(role(kUsb, DeviceList::StreamsRole));
+    QCOMPARE(streams.size(), 1);
+    QCOMPARE(streams.at(0).key, QStringLiteral("P1"));
+    QCOMPARE(streams.at(0).state, StreamState::WAITING);
+    QCOMPARE(adb_->runningServers(), 1);
+    // A camera id the phone no longer has: its cameras are listed anew, and the row follows.
+    if (kind == Problem::CAMERA_NOT_FOUND) {
+        QTRY_COMPARE_WITH_TIMEOUT(keysOf(role(kUsb, DeviceList::SourcesRole)), (QStringList{"screen", "front"}),
+                                  kDeadlineMs);
+        QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::screen());
+    }
+    QCOMPARE(adb_->texts(AdbRunner::Cameras).size(), kind == Problem::CAMERA_NOT_FOUND ? 2 : 1);
+    list_->stopStream(kUsb, "P1");
+    QTRY_COMPARE_WITH_TIMEOUT(relays_->relayCount(), 0, kDeadlineMs);
 }
 
 QTEST_MAIN(TestDeviceList)

@@ -1,6 +1,8 @@
 // Each phone's stream with real relays: its code kept across stops and program restarts, a
 // new code when another program holds the port, streams resumed after a restart, Stop by the
-// connection's serial, and the resume and sound settings kept.
+// connection's serial, and the resume and sound settings kept; a phone's screen and camera
+// as two streams, each with its own relay, code, stop and resume.
+#include "relay/flvserver.h"
 #include "relay/flvutils.h"
 #include "devices/phonestreams.h"
 
@@ -11,6 +13,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstring>
 
 #include <memory>
 
@@ -47,6 +52,35 @@ QList<int> freeOffsets(int count)
     return found;
 }
 
+VideoSource back() { return VideoSource::byKind(VideoSource::BACK_CAMERA); }
+QString backKey() { return back().streamKey(phone()); }
+
+// The phone's end of a tunnel as the 3.0.2 server starts a stream: on the first connection
+// the leading byte, the device name and the codec block (H.264 1920x1080); the next one
+// (control) is taken and left silent.
+class CodecHeaderPhone : public QObject
+{
+public:
+    explicit CodecHeaderPhone(int port)
+    {
+        listening = server.listen(QHostAddress::LocalHost, quint16(port));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                if (++accepted > 1)
+                    continue;
+                QByteArray header(1 + 64 + 12, '\0');
+                std::memcpy(header.data() + 1, "Pixel 7", 7);
+                const unsigned char codec[12] = {'h', '2', '6', '4', 0, 0, 7, 128, 0, 0, 4, 56};
+                std::memcpy(header.data() + 1 + 64, codec, sizeof codec);
+                socket->write(header);
+            }
+        });
+    }
+    QTcpServer server;
+    bool listening = false;
+    int accepted = 0;
+};
+
 } // namespace
 
 class TestPhoneStreams : public QObject
@@ -69,6 +103,10 @@ private slots:
     void resumingSwitchedOffWhileThePhoneIsAway();
     void phoneAwayWhenTheProgramCloses();
     void otherPhonesCodesAreNotDrawn();
+    void screenAndCameraAtOnce();
+    void cameraFailureEndsTheCameraOnly_data();
+    void cameraFailureEndsTheCameraOnly();
+    void chosenSourceIsRemembered();
 
 private:
     // Stops the phone's stream and waits until its relay is gone and its refresh is reported.
@@ -474,6 +512,152 @@ void TestPhoneStreams::otherPhonesCodesAreNotDrawn()
     streams.stop(third);
     streams.stop(second);
     QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 0, kDeadlineMs);
+}
+
+void TestPhoneStreams::screenAndCameraAtOnce()
+{
+    int screenPort = 0;
+    int cameraPort = 0;
+    {
+        FlvUtils relays;
+        PhoneStreams streams(relays);
+        useOwnPorts(streams);
+        streams.setSdk(phone(), 33);
+        QSignalSpy launch(&streams, &PhoneStreams::launch);
+        QSignalSpy relayStates(&relays, &FlvUtils::flvServerState);
+        QSignalSpy problems(&streams, &PhoneStreams::problem);
+        streams.start(phone(), "emulator-5554");
+        streams.start(phone(), "emulator-5554", back());
+        QCOMPARE(launch.count(), 2);
+        QCOMPARE(relays.relayCount(), 2);
+        // Each its own server and sound: the screen's playback, the camera's microphone.
+        QCOMPARE(launch.at(0).at(5).value<VideoSource>(), VideoSource::screen());
+        QCOMPARE(launch.at(1).at(5).value<VideoSource>(), back());
+        QVERIFY(launch.at(0).at(4).toStringList().contains("audio_source=playback"));
+        QVERIFY(launch.at(1).at(4).toStringList().contains("audio_source=mic"));
+        QVERIFY(launch.at(0).at(3).toString() != launch.at(1).at(3).toString());
+        QVERIFY(launch.at(0).at(2).toInt() != launch.at(1).at(2).toInt());
+        // Each relay has a name of its own, so its reports go to its stream.
+        QStringList names;
+        for (const QList<QVariant> &state : relayStates)
+            names << state.at(0).toString();
+        QCOMPARE(names, (QStringList{"emulator-5554", "emulator-5554#back"}));
+        screenPort = streams.listenPort(phone());
+        cameraPort = streams.listenPort(backKey());
+        QVERIFY(screenPort > 0 && cameraPort > 0 && screenPort != cameraPort);
+        const QVector<StreamView> views = streams.streamsOf(phone());
+        QCOMPARE(views.size(), 2);
+        QCOMPARE(views.at(0).key, phone());
+        QCOMPARE(views.at(1).key, backKey());
+        QCOMPARE(views.at(1).code, QStringLiteral("tcp://:%1").arg(cameraPort));
+        // A second camera of the phone is refused while one streams.
+        streams.start(phone(), "emulator-5554", VideoSource::byKind(VideoSource::FRONT_CAMERA));
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems.at(0).at(1).toInt(), int(Problem::ONE_CAMERA));
+        QCOMPARE(relays.relayCount(), 2);
+        // The program closes while both stream.
+    }
+    FlvUtils relays;
+    PhoneStreams restarted(relays);
+    useOwnPorts(restarted);
+    QCOMPARE(restarted.state(phone()), int(StreamState::DISCONNECTED));
+    QCOMPARE(restarted.state(backKey()), int(StreamState::DISCONNECTED));
+    QSignalSpy launch(&restarted, &PhoneStreams::launch);
+    restarted.listed(phone(), "emulator-5556");
+    QCOMPARE(launch.count(), 2);
+    QCOMPARE(restarted.code(phone()), QStringLiteral("tcp://:%1").arg(screenPort));
+    QCOMPARE(restarted.code(backKey()), QStringLiteral("tcp://:%1").arg(cameraPort));
+
+    // Stop of the camera leaves the screen streaming.
+    QSignalSpy teardown(&restarted, &PhoneStreams::teardown);
+    const int camera = launch.at(0).at(5).value<VideoSource>() == back() ? 0 : 1;
+    restarted.stop(backKey());
+    QCOMPARE(teardown.count(), 1);
+    QCOMPARE(teardown.at(0).at(2).toString(), launch.at(camera).at(3).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 1, kDeadlineMs);
+    QCOMPARE(restarted.state(backKey()), int(StreamState::IDLE));
+    QCOMPARE(restarted.state(phone()), int(StreamState::WAITING));
+    QVERIFY(restarted.anyStream(phone()));
+    stopAndSettle(restarted, relays, "emulator-5556");
+    QVERIFY(!restarted.anyStream(phone()));
+}
+
+void TestPhoneStreams::cameraFailureEndsTheCameraOnly_data()
+{
+    QTest::addColumn<bool>("codecHeader");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("no camera of that facing") << false << QString() << int(CameraFailure::FACING_MISSING);
+    QTest::newRow("the stream played, the server said nothing") << true << QString() << int(CameraFailure::NONE);
+    QTest::newRow("another app took the camera")
+        << true << "[server] WARN: Camera disconnected\n" << int(CameraFailure::DISCONNECTED);
+}
+
+void TestPhoneStreams::cameraFailureEndsTheCameraOnly()
+{
+    QFETCH(bool, codecHeader);
+    QFETCH(QString, output);
+    FlvUtils relays;
+    PhoneStreams streams(relays);
+    useOwnPorts(streams);
+    // The phone's sound would need a sound connection the stand-in does not serve.
+    streams.setPhoneSound(false);
+    QSignalSpy launch(&streams, &PhoneStreams::launch);
+    streams.start(phone(), "emulator-5554");
+    streams.start(phone(), "emulator-5554", back());
+    QCOMPARE(launch.count(), 2);
+    const QString screenScid = launch.at(0).at(3).toString();
+    const QString cameraScid = launch.at(1).at(3).toString();
+    QSignalSpy relayStates(&relays, &FlvUtils::flvServerState);
+    std::unique_ptr<CodecHeaderPhone> device;
+    QTcpSocket broadcaster;
+    if (codecHeader) {
+        // A broadcaster connects to the camera's code: its relay reads the codec header.
+        device = std::make_unique<CodecHeaderPhone>(launch.at(1).at(2).toInt());
+        QVERIFY(device->listening);
+        broadcaster.connectToHost(QHostAddress::LocalHost, quint16(streams.listenPort(backKey())));
+        QVERIFY(broadcaster.waitForConnected(kDeadlineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(relayStates.begin(), relayStates.end(),
+                                             [](const QList<QVariant> &state) {
+                                                 return state.at(0).toString() == "emulator-5554#back"
+                                                        && state.at(1).toInt() == int(FLVServer::DeviceHeaderRead);
+                                             }),
+                                 kDeadlineMs);
+    }
+    QTEST(int(streams.cameraFailure("emulator-5554", cameraScid, output)), "failure");
+    // The screen's server is never read as a camera's.
+    QCOMPARE(streams.cameraFailure("emulator-5554", screenScid, "[server] WARN: Camera disconnected\n"),
+             CameraFailure::NONE);
+
+    QSignalSpy problems(&streams, &PhoneStreams::problem);
+    streams.cameraFailed("emulator-5554", cameraScid, Problem::CAMERA_DISCONNECTED);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems.at(0).at(1).toInt(), int(Problem::CAMERA_DISCONNECTED));
+    QCOMPARE(streams.state(backKey()), int(StreamState::IDLE));
+    QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
+    QTRY_COMPARE_WITH_TIMEOUT(relays.relayCount(), 1, kDeadlineMs);
+    // A camera failure named for the screen's server is not the screen's.
+    streams.cameraFailed("emulator-5554", screenScid, Problem::CAMERA_DISCONNECTED);
+    QCOMPARE(streams.state(phone()), int(StreamState::WAITING));
+    QCOMPARE(problems.count(), 1);
+    stopAndSettle(streams, relays, "emulator-5554");
+}
+
+void TestPhoneStreams::chosenSourceIsRemembered()
+{
+    {
+        FlvUtils relays;
+        PhoneStreams streams(relays);
+        QCOMPARE(streams.chosenSource(phone()), VideoSource::screen());
+        QSignalSpy changed(&streams, &PhoneStreams::changed);
+        streams.chooseSource(phone(), VideoSource::byId("5"));
+        QCOMPARE(changed.count(), 1);
+        streams.chooseSource("TAVSIM000002", back());
+    }
+    FlvUtils relays;
+    PhoneStreams restarted(relays);
+    QCOMPARE(restarted.chosenSource(phone()), VideoSource::byId("5"));
+    QCOMPARE(restarted.chosenSource("TAVSIM000002"), back());
 }
 
 QTEST_GUILESS_MAIN(TestPhoneStreams)
