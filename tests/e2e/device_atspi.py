@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "suppo
 import atspi  # noqa: E402
 
 from devicetest import (BUILD, CODE, POLL_S, WITHIN_A_POLL, Broadcaster, Phone, adb,  # noqa: E402
-                        adb_processes, free_port, log_lines, server_processes)
+                        adb_processes, click, free_port, log_lines, server_processes)
 
 PLACEHOLDER = "Click 'Start' to get Tavimo code"
 WAITING = "Waiting for the broadcaster"
@@ -146,11 +146,7 @@ class DeviceList(unittest.TestCase):
             self.assertEqual(viewer.returncode, 0)
 
     def click(self, item, times=1):
-        """Real clicks of the mouse on the item's middle (two: a double-click)."""
-        box = item.queryComponent().getExtents(0)  # screen coordinates
-        x, y = box.x + box.width // 2, box.y + box.height // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times), "--delay", "60",
-                        "1"], check=True, timeout=10)
+        click(item, times)
 
     def open_settings(self):
         self.session.press(self.session.find(self.app, "push button", "Menu"))
