@@ -180,7 +180,10 @@ class Cameras(ProgramTest):
                    if b.description == "Tavimo Phone A, Screen"]
             self.assertEqual(len(own), 1)
             self.session.press(own[0])
-            atspi.wait_until(lambda: screen_code not in self.row("Tavimo Phone A").name, what="the screen's stream to end")
+            # (The row's notice may name a code too: the screen's block is looked for by its Copy.)
+            atspi.wait_until(lambda: not [b for b in self.session.items(self.row("Tavimo Phone A"), "push button", "Copy")
+                                          if b.description == "Tavimo Phone A, Screen"],
+                             what="the screen's stream to end")
             counts = camera.frames
             camera.wait_frames(counts + 10, "the camera after the screen's Stop")
         finally:
@@ -201,34 +204,37 @@ class Cameras(ProgramTest):
         self.phones.pop("old").unplug()
 
     def test_4_camera_failures_reach_the_row_and_the_screen_goes_on(self):
-        # (case, the phone's options when plugged again, the camera chosen before, the row's words)
+        # (case, the phone's options, the camera chosen, the options it comes back with, or None
+        # when it stays, the row's words)
         cases = [
-            ("camera taken", ["--camera-taken", "2000"], "Back camera",
+            ("camera taken", ["--camera-taken", "2000"], "Back camera", None,
              r"Another app took the camera; the stream ended"),
-            ("no size fits", ["--camera-sizes", "4000x3000"], "Back camera",
+            ("no size fits", ["--camera-sizes", "4000x3000"], "Back camera", None,
              r"No camera size fits the resolution; change it in the settings"),
-            ("facing gone", ["--cameras", "back"], "Front camera",
+            ("facing gone", ["--cameras", "back,front"], "Front camera", ["--cameras", "back"],
              r"No camera faces that way; choose another under Source"),
-            ("camera id gone", ["--cameras", "back,front"], "Camera 2",
+            ("camera id gone", ["--cameras", "back,front,external"], "Camera 2", ["--cameras", "back,front"],
              r"The chosen camera is gone; choose again under Source"),
-            ("Android 11 now", ["--sdk", "30", "--release", "11"], "Back camera",
+            ("Android 11 now", [], "Back camera", ["--sdk", "30", "--release", "11"],
              r"Camera mirroring needs Android 12"),
         ]
         # A bound the simulated cameras' own sizes fit in, and 4000x3000 does not.
         self.set_resolution("720P")
-        for number, (case, options, camera, words) in enumerate(cases):
+        for number, (case, options, camera, later, words) in enumerate(cases):
             with self.subTest(case):
                 name = f"Tavimo Cam {number}"
                 serial = f"TAVCAM{number:02d}"
-                phone = self.plug("cam", name, serial, ["--cameras", "back,front,external"])
-                # Listed once, the camera is chosen; then the phone comes back with `options`,
-                # its screen's stream resuming, the camera still chosen.
+                phone = self.plug("cam", name, serial, options)
                 self.first_start(name, phone)
                 self.choose(name, camera)
-                self.phones.pop("cam").unplug()
-                phone = self.plug("cam", name, serial, options)
+                if later is not None:
+                    # The phone comes back changed, its screen's stream resuming, the camera
+                    # still chosen.
+                    self.phones.pop("cam").unplug()
+                    phone = self.plug("cam", name, serial, later)
                 screen_code = "tcp://:" + self.row_says(name, CODE.pattern + ", " + WAITING,
                                                         timeout=3 * WITHIN_A_POLL).group(1)
+                phone.wait_server_ready(self.scid(phone))
                 screen = Colours(screen_code)
                 viewers = [screen]
                 try:
