@@ -63,12 +63,13 @@ DeviceList::DeviceList(AdbRunner &adb, PhoneStreams &streams, ServerFile &server
     connect(&launcher_, &ServerLauncher::refreshDone, &streams_, &PhoneStreams::refreshDone);
     connect(&launcher_, &ServerLauncher::copyFailed, this,
             [this](const QString &serial, const QString &line) { tell(serial, Problem::PUSH_FAILED, line); });
-    connect(&launcher_, &ServerLauncher::forwardFailed, this, [this](const QString &serial, const QString &line) {
-        if (!streams_.anyStream(phoneOf(serial)))
-            return;
-        tell(serial, Problem::FORWARD_FAILED, line);
-        stop(serial);
-    });
+    connect(&launcher_, &ServerLauncher::forwardFailed, this,
+            [this](const QString &serial, const QString &scid, const QString &line) {
+                if (!streams_.anyStream(phoneOf(serial)))
+                    return;
+                tell(serial, Problem::FORWARD_FAILED, line);
+                streams_.tunnelFailed(serial, scid);
+            });
     connect(&launcher_, &ServerLauncher::serverExited, this, &DeviceList::onServerExited);
     // The server's lines may say why it turned the phone's sound off.
     connect(&launcher_, &ServerLauncher::serverSaid, &streams_, &PhoneStreams::serverSaid);
@@ -638,6 +639,9 @@ void DeviceList::onServerExited(const QString &serial, const QString &scid, cons
         cameraProblem(streams_.cameraFailure(serial, scid, errorOutput + QLatin1Char('\n') + output));
     if (camera != Problem::NO_PROBLEM && camera != Problem::CAMERA_FACING_MISSING) {
         serverLines_[serial] = adbreply::firstLine(errorOutput, output);
+        // The server knows the phone's Android when its name query has not said it.
+        if (camera == Problem::CAMERA_NEEDS_ANDROID_12)
+            cameras_[phoneOf(serial)].offer = CameraOffer::NEEDS_ANDROID_12;
         streams_.cameraFailed(serial, scid, camera);
         // The phone's cameras changed: what it offers is listed anew.
         if (camera == Problem::CAMERA_NOT_FOUND)
@@ -665,13 +669,13 @@ void DeviceList::onServerExited(const QString &serial, const QString &scid, cons
                           adbreply::isVersionMismatch(error) ? Problem::SERVER_VERSION : Problem::SERVER_EXITED);
 }
 
-void DeviceList::onStreamProblem(const QString &adbSerial, int kind)
+void DeviceList::onStreamProblem(const QString &adbSerial, int kind, const QString &key)
 {
     QString detail;
     if (kind == Problem::SERVER_EXITED || kind == Problem::SERVER_VERSION)
         detail = serverLines_.value(adbSerial);
     else if (kind == Problem::CODE_CHANGED)
-        detail = streams_.code(phoneOf(adbSerial));
+        detail = streams_.code(key);
     tell(adbSerial, Problem::Kind(kind), detail);
 }
 

@@ -177,7 +177,7 @@ private:
                   const QStringList &sound, const VideoSource &source);
     void onServerExited(const QString &serial, const QString &scid, const QString &errorOutput,
                         const QString &output);
-    void onStreamProblem(const QString &adbSerial, int kind);
+    void onStreamProblem(const QString &adbSerial, int kind, const QString &key);
     void setAdbError(const QString &text);
     void judgeExits();
 

@@ -240,7 +240,7 @@ void PhoneStreams::start(const QString &phone, const QString &adbSerial, const V
             // One camera of a phone at a time: the phone opens one camera for its servers.
             if (it->phone == phone && it.key() != key && it->source.isCamera()
                 && it->life.state != StreamState::IDLE) {
-                emit problem(adbSerial, Problem::ONE_CAMERA);
+                emit problem(adbSerial, Problem::ONE_CAMERA, key);
                 return;
             }
         }
@@ -290,6 +290,13 @@ void PhoneStreams::serverExited(const QString &adbSerial, const QString &scid)
     const auto it = serverOf(adbSerial, scid);
     if (it != entries_.end())
         apply(it.key(), it.value(), streamlife::serverExited(it->life, resume_));
+}
+
+void PhoneStreams::tunnelFailed(const QString &adbSerial, const QString &scid)
+{
+    const auto it = serverOf(adbSerial, scid);
+    if (it != entries_.end())
+        apply(it.key(), it.value(), streamlife::stop(it->life));
 }
 
 void PhoneStreams::serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why)
@@ -436,7 +443,7 @@ void PhoneStreams::apply(const QString &key, Entry &entry, const streamlife::Ste
     if (launchNow)
         emit launch(phone, adbSerial, devicePort, scid, sound, source);
     if (told != Problem::NO_PROBLEM)
-        emit problem(adbSerial, told);
+        emit problem(adbSerial, told, key);
 }
 
 void registerStreamState()

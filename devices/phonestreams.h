@@ -75,6 +75,8 @@ public:
     void refreshDone(const QString &adbSerial);
     // The adb process of the capture server `scid` on `adbSerial` has ended.
     void serverExited(const QString &adbSerial, const QString &scid);
+    // The tunnel of the capture server `scid` on `adbSerial` failed: its stream stops.
+    void tunnelFailed(const QString &adbSerial, const QString &scid);
     // ... and wrote an error line of its own (`why`: SERVER_EXITED or SERVER_VERSION).
     void serverFailed(const QString &adbSerial, const QString &scid, Problem::Kind why);
     // Why the camera stream of the capture server `scid` ended, read from its `output`
@@ -111,8 +113,9 @@ signals:
     // Remove the tunnel, end the server's adb process and queue the jar's refresh (answer
     // with refreshDone).
     void teardown(QString adbSerial, int devicePort, QString scid);
-    // Something the user must be told about the phone on `adbSerial` (Problem::Kind).
-    void problem(QString adbSerial, int problem);
+    // Something the user must be told about the stream `key` of the phone on `adbSerial`
+    // (Problem::Kind).
+    void problem(QString adbSerial, int problem, QString key);
 
 private:
     struct Entry {

@@ -43,7 +43,8 @@ bool ServerLauncher::launch(const QString &serial, int devicePort, const AdbRunn
         qInfo().noquote() << "Do run server on device" << serial << "Fail";
         return false;
     }
-    adb_.queue(AdbRunner::Forward, serial, {QString::number(devicePort), QStringLiteral("scrcpy_") + run.scid});
+    forwards_.insert(adb_.queue(AdbRunner::Forward, serial, {QString::number(devicePort), QStringLiteral("scrcpy_") + run.scid}),
+                     run.scid);
     qInfo().noquote() << "Do run server on device" << serial << "OK";
     AdbRunner::ServerRun server = run;
     server.path = QLatin1String(kRunPath);
@@ -79,10 +80,12 @@ void ServerLauncher::onFinished(int ticket, AdbRunner::Task task, const QString 
     case AdbRunner::Copy:
         emit refreshDone(serial);
         break;
-    case AdbRunner::Forward:
+    case AdbRunner::Forward: {
+        const QString scid = forwards_.take(ticket);
         if (errorOutput.contains(QLatin1String("error"), Qt::CaseInsensitive))
-            emit forwardFailed(serial, adbreply::firstLine(errorOutput, output));
+            emit forwardFailed(serial, scid, adbreply::firstLine(errorOutput, output));
         break;
+    }
     case AdbRunner::Server:
         for (int i = 0; i < pool_.size(); ++i) {
             if (pool_[i].ticket != ticket)

@@ -41,7 +41,8 @@ signals:
     void copyFailed(QString serial, QString line);
     // The run copy queued by a stage or a teardown has finished (well or not).
     void refreshDone(QString serial);
-    void forwardFailed(QString serial, QString line);
+    // The tunnel of the server `scid` on `serial` could not be opened.
+    void forwardFailed(QString serial, QString scid, QString line);
     // What the capture server `scid` on `serial` has printed so far.
     void serverSaid(QString serial, QString scid, QString text);
     // The capture server `scid` on `serial` has ended; its error output and output.
@@ -64,5 +65,7 @@ private:
     AdbRunner &adb_;
     QHash<QString, staging::Stage> stages_;
     QHash<int, Push> pushes_;
+    // The scid of each tunnel asked for, by its task's ticket.
+    QHash<int, QString> forwards_;
     QVector<Slot> pool_;
 };

@@ -2,6 +2,7 @@
 // list and name replies, staging the capture server, the tunnel to it, and the switches
 // between USB and Wi-Fi. Every test has its own adb server, killed at its end.
 #include "adb/adbprocess.h"
+#include "adb/cameralist.h"
 #include "adb/devicestate.h"
 #include "queueowner.h"
 #include "tests/support/adbfixture.h"
@@ -90,6 +91,7 @@ private slots:
     void deviceName_data();
     void deviceName();
     void stageTunnelAndServer();
+    void copiedServerListsTheCameras();
     void wifiAndBack();
     void phoneBackAfterServerRestart();
     void killedAdbIsAFailedRun();
@@ -290,6 +292,41 @@ void TestAdbDevice::stageTunnelAndServer()
     QTcpSocket refused;
     refused.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!refused.waitForConnected(3000));
+}
+
+void TestAdbDevice::copiedServerListsTheCameras()
+{
+    AdbFixture fixture;
+    QVERIFY(fixture.startServer());
+    Phone *phone = fixture.addListedPhone(phoneConfig("CAMS01", "Pixel 8"));
+    QVERIFY(phone);
+    const QString serial = phone->emulatorSerial();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString jar = dir.filePath("scrcpy-server");
+    {
+        QFile file(jar);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'j'));
+    }
+    const QString runCopy = "/data/local/tmp/tavimo.jar";
+    AdbProcess adb;
+    QueueOwner owner(&adb);
+    adb.push(100, 10, serial, jar, runCopy);
+    adb.listCameras(101, 90, serial, runCopy);
+    QVERIFY(owner.waitForResults(2));
+    QCOMPARE(owner.results[1].args.mid(0, 5), (QStringList{"shell", "CLASSPATH=" + runCopy, "app_process", "/",
+                                                           "com.genymobile.scrcpy.Server"}));
+    // The phone's back and front camera, with their sizes.
+    const CameraList list = CameraList::parse(owner.results[1].output + '\n' + owner.results[1].errorOutput);
+    QCOMPARE(list.answer, CameraList::LISTED);
+    QCOMPARE(list.sources(), (QList<VideoSource>{VideoSource::byKind(VideoSource::BACK_CAMERA),
+                                                 VideoSource::byKind(VideoSource::FRONT_CAMERA)}));
+    QVERIFY(!list.cameras.first().sizes.isEmpty());
+    // The listing leaves the server file in place for the streams.
+    bool kept = false;
+    fixture.onPhoneThread([&] { kept = phone->files().file(runCopy) != nullptr; });
+    QVERIFY(kept);
 }
 
 void TestAdbDevice::wifiAndBack()

@@ -787,7 +787,7 @@ void TestDeviceList::cameraFailureReachesTheRow()
     }
     QTRY_COMPARE_WITH_TIMEOUT(role(kUsb, DeviceList::ProblemRole).toInt(), int(kind), kDeadlineMs);
     QCOMPARE(problems.count(), 1);
-    QCOMPARE(role(kUsb, DeviceList::StreamStateRole).toInt(), int(StreamState::IDLE));
+    QCOMPARE(streams_->state(VideoSource::fromKey(source).streamKey("P1")), int(StreamState::IDLE));
     // The screen's stream goes on untouched.
     const QList<StreamView> streams = viewsOf(role(kUsb, DeviceList::StreamsRole));
     QCOMPARE(streams.size(), 1);
@@ -801,6 +801,10 @@ void TestDeviceList::cameraFailureReachesTheRow()
         QCOMPARE(role(kUsb, DeviceList::SourceRole).value<VideoSource>(), VideoSource::screen());
     }
     QCOMPARE(adb_->texts(AdbRunner::Cameras).size(), kind == Problem::CAMERA_NOT_FOUND ? 2 : 1);
+    if (kind == Problem::CAMERA_NEEDS_ANDROID_12) {
+        QCOMPARE(role(kUsb, DeviceList::CameraOfferRole).toInt(), int(CameraOffer::NEEDS_ANDROID_12));
+        QCOMPARE(keysOf(role(kUsb, DeviceList::SourcesRole)), QStringList{"screen"});
+    }
     list_->stopStream(kUsb, "P1");
     QTRY_COMPARE_WITH_TIMEOUT(relays_->relayCount(), 0, kDeadlineMs);
 }
