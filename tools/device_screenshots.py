@@ -137,6 +137,17 @@ def shoot_language(atspi, build, out, display, lang, obs):
                                               "passthrough", "-f", "null", "-"], stdin=subprocess.DEVNULL)
             processes.append(camera_viewer)
             atspi.wait_until(lambda: named_rows()[0].name.count(texts["streaming"]) == 2, 30, "both streams playing")
+            # The grown row scrolled whole into view by the mouse wheel, the mouse then out of the picture.
+            view = session.find(app, "list", None).queryComponent().getExtents(0)
+            for _ in range(10):
+                box = named_rows()[0].queryComponent().getExtents(0)
+                wheel = "4" if box.y < view.y else "5" if box.y + box.height > view.y + view.height else None
+                if not wheel:
+                    break
+                subprocess.run(["xdotool", "mousemove", str(view.x + view.width // 2), str(view.y + view.height // 2),
+                                "click", wheel], check=True, timeout=10, env=env)
+                time.sleep(0.3)  # the list's scrolling
+            subprocess.run(["xdotool", "mousemove", "1270", "1010"], check=True, timeout=10, env=env)
             shot("device-two-streams")
     finally:
         for process in processes:

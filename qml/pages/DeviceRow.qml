@@ -195,6 +195,8 @@ Rectangle {
             model: row.streams
             delegate: DeviceStream {
                 width: textColumn.width
+                // Room between one stream and the next.
+                topPadding: index > 0 ? 8 : 0
                 stream: modelData
                 phoneName: row.name
                 sourceName: row.namesSources ? row.sourceName(modelData.source) : ""
@@ -260,7 +262,8 @@ Rectangle {
         id: optionsColumn
         x: row.columnWidths[0] + row.columnWidths[1] + row.columnWidths[2]
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        // Fits a row of 100 with its margins.
+        spacing: 4
 
         Row {
             spacing: 8

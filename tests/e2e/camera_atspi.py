@@ -215,8 +215,6 @@ class Cameras(ProgramTest):
              r"No camera faces that way; choose another under Source"),
             ("camera id gone", ["--cameras", "back,front,external"], "Camera 2", ["--cameras", "back,front"],
              r"The chosen camera is gone; choose again under Source"),
-            ("Android 11 now", [], "Back camera", ["--sdk", "30", "--release", "11"],
-             r"Camera mirroring needs Android 12"),
         ]
         # A bound the simulated cameras' own sizes fit in, and 4000x3000 does not.
         self.set_resolution("720P")

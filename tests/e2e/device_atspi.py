@@ -480,13 +480,14 @@ class DeviceList(unittest.TestCase):
             wifi_row = atspi.wait_until(
                 lambda: [r for r in self.rows() if r.name.startswith(name + ", WiFi")],
                 3 * WITHIN_A_POLL, f"the Wi-Fi row of {name}")[0]
-            self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection"))
+            # Grown rows may scroll a row's buttons out of the list's view: they are still its.
+            self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection", showing_only=False))
             self.assertIn(self.phones[key].wifi_serial, adb("devices"))
 
             # Qt Quick does not pass a disabled state on to AT-SPI; the button's description says it.
             def usb_switch():
                 usb_row = [r for r in self.rows() if r.name.startswith(name + ", USB,")][0]
-                return self.session.items(usb_row, "push button", "WiFi Connection")[0]
+                return self.session.items(usb_row, "push button", "WiFi Connection", showing_only=False)[0]
             atspi.wait_until(lambda: usb_switch().description == "Already connected over Wi-Fi",
                              what=f"the USB row's switch of {name} to be disabled")
 
