@@ -2,7 +2,8 @@
 """Screenshots of the device list page, in English and in Chinese, into docs/screenshots/:
 the connection guide (no phone), the list with two simulated phones, one streaming and one
 waiting for the broadcaster, the list after the waiting one was unplugged (its stream waits
-for it), the second step of the broadcaster guide, and the streaming phone added to OBS ("In OBS").
+for it), the second step of the broadcaster guide, the streaming phone added to OBS ("In OBS"),
+its Source choice open, and that phone streaming its screen and its back camera at once.
 
     python3 tools/device_screenshots.py [--build build] [--out docs/screenshots]
 
@@ -33,10 +34,11 @@ LANGUAGES = {
     "en": {"stored": "English", "note": "Note:", "start": "Start", "stop": "Stop", "steps": "Steps of mirror to OBS",
            "next": "Next step", "waiting": "Waiting for the broadcaster", "streaming": "Streaming",
            "away": "Phone disconnected", "add": "Add to OBS", "in_obs": "In OBS", "close": "Close",
-           "added": "Added to OBS."},
+           "added": "Added to OBS.", "screen": "Screen", "back": "Back camera"},
     "zh": {"stored": "ChineseSimp", "note": "注意：", "start": "开始", "stop": "停止", "steps": "投屏到 OBS 的步骤",
            "next": "下一步", "waiting": "等待直播软件连接", "streaming": "推流中", "away": "手机已断开",
-           "add": "添加到 OBS", "in_obs": "已在 OBS 中", "close": "关闭", "added": "已添加到 OBS。"},
+           "add": "添加到 OBS", "in_obs": "已在 OBS 中", "close": "关闭", "added": "已添加到 OBS。",
+           "screen": "屏幕", "back": "后置摄像头"},
 }
 
 
@@ -115,6 +117,38 @@ def shoot_language(atspi, build, out, display, lang, obs):
             session.gone(app, None, texts["added"], timeout=15)
             time.sleep(1)  # the toast's fade
             shot("device-in-obs")
+
+            # The first phone's Source choice open, its cameras listed.
+            def source_field():
+                return session.items(named_rows()[0], "combo box")[0]
+            box = source_field().queryComponent().getExtents(0)
+            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                            "click", "1"], check=True, timeout=10, env=env)
+            session.find(app, "list item", texts["back"])
+            shot("device-source-choice")
+            # The back camera beside the screen: two streams, each with its code.
+            session.press(session.find(app, "list item", texts["back"]))
+            atspi.wait_until(lambda: source_field().description == texts["back"], what="the back camera chosen")
+            session.press(session.items(named_rows()[0], "push button", texts["start"])[0])
+            camera = atspi.wait_until(lambda: (set(re.findall(r"tcp://:\d+", named_rows()[0].name)) - {codes[0]}
+                                               or {None}).pop(), what="the camera's code")
+            atspi.wait_until(lambda: sum("capture server ready" in n for n in notes) > 2, 60, "the camera's server")
+            camera_viewer = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", camera, "-fps_mode",
+                                              "passthrough", "-f", "null", "-"], stdin=subprocess.DEVNULL)
+            processes.append(camera_viewer)
+            atspi.wait_until(lambda: named_rows()[0].name.count(texts["streaming"]) == 2, 30, "both streams playing")
+            # The grown row scrolled whole into view by the mouse wheel, the mouse then out of the picture.
+            view = session.find(app, "list", None).queryComponent().getExtents(0)
+            for _ in range(10):
+                box = named_rows()[0].queryComponent().getExtents(0)
+                wheel = "4" if box.y < view.y else "5" if box.y + box.height > view.y + view.height else None
+                if not wheel:
+                    break
+                subprocess.run(["xdotool", "mousemove", str(view.x + view.width // 2), str(view.y + view.height // 2),
+                                "click", wheel], check=True, timeout=10, env=env)
+                time.sleep(0.3)  # the list's scrolling
+            subprocess.run(["xdotool", "mousemove", "1270", "1010"], check=True, timeout=10, env=env)
+            shot("device-two-streams")
     finally:
         for process in processes:
             process.terminate()

@@ -127,7 +127,7 @@ DialogFrame {
             groupName: "style_dark_14_bold"
             text: qsTr("Resolution:")
         }
-        DropDown {
+        XDropDown {
             id: resolutionField
             objectName: "resolutionField"
             anchors.right: parent.right
@@ -207,7 +207,7 @@ DialogFrame {
             groupName: "style_dark_14_bold"
             text: qsTr("Max FPS")
         }
-        DropDown {
+        XDropDown {
             id: fpsField
             objectName: "fpsField"
             anchors.right: parent.right
@@ -329,7 +329,7 @@ DialogFrame {
         }
     }
 
-    ListPopup {
+    XListPopup {
         id: popup
         objectName: "listPopup"
         // Over the whole window, not inside the body.

@@ -104,10 +104,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation type="unfinished"></translation>
     </message>
@@ -144,30 +140,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add to OBS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>In OBS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Starting the stream…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Waiting for the broadcaster</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Streaming</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Phone disconnected — the stream resumes when it is back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Choose file…</source>
         <translation type="unfinished"></translation>
     </message>
@@ -189,6 +161,46 @@
     </message>
     <message>
         <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looking for the phone&apos;s cameras…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This phone has no camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone refused access to its cameras</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cameras need Android 12</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The phone did not list its cameras</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Front camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -228,6 +240,41 @@
     </message>
     <message>
         <source>adb cannot use the phone in its current state. Streaming needs the phone started normally with USB debugging on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceStream</name>
+    <message>
+        <source>Starting the stream…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add to OBS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In OBS</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -523,6 +570,30 @@
     </message>
     <message>
         <source>The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera mirroring needs Android 12</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The chosen camera is gone; choose again under Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No camera faces that way; choose another under Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No camera size fits the resolution; change it in the settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another app took the camera; the stream ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One camera at a time: stop the other camera first</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

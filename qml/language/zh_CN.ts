@@ -104,10 +104,6 @@
         <translation>停止</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>复制</translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation>开始</translation>
     </message>
@@ -144,30 +140,6 @@
         <translation>关闭音频</translation>
     </message>
     <message>
-        <source>Add to OBS</source>
-        <translation>添加到 OBS</translation>
-    </message>
-    <message>
-        <source>In OBS</source>
-        <translation>已在 OBS 中</translation>
-    </message>
-    <message>
-        <source>Starting the stream…</source>
-        <translation>正在启动推流…</translation>
-    </message>
-    <message>
-        <source>Waiting for the broadcaster</source>
-        <translation>等待直播软件连接</translation>
-    </message>
-    <message>
-        <source>Streaming</source>
-        <translation>推流中</translation>
-    </message>
-    <message>
-        <source>Phone disconnected — the stream resumes when it is back</source>
-        <translation>手机已断开，重新连接后将自动恢复推流</translation>
-    </message>
-    <message>
         <source>Choose file…</source>
         <translation>选择文件…</translation>
     </message>
@@ -190,6 +162,46 @@
     <message>
         <source>The phone did not send its sound; the log has the capture server&apos;s reason</source>
         <translation>手机没有发送声音；日志中有采集服务给出的原因</translation>
+    </message>
+    <message>
+        <source>Looking for the phone&apos;s cameras…</source>
+        <translation>正在查找手机的摄像头…</translation>
+    </message>
+    <message>
+        <source>This phone has no camera</source>
+        <translation>这台手机没有摄像头</translation>
+    </message>
+    <message>
+        <source>The phone refused access to its cameras</source>
+        <translation>手机拒绝访问其摄像头</translation>
+    </message>
+    <message>
+        <source>Cameras need Android 12</source>
+        <translation>摄像头需要 Android 12</translation>
+    </message>
+    <message>
+        <source>The phone did not list its cameras</source>
+        <translation>手机未列出其摄像头</translation>
+    </message>
+    <message>
+        <source>Back camera</source>
+        <translation>后置摄像头</translation>
+    </message>
+    <message>
+        <source>Front camera</source>
+        <translation>前置摄像头</translation>
+    </message>
+    <message>
+        <source>Camera %1</source>
+        <translation>摄像头 %1</translation>
+    </message>
+    <message>
+        <source>Screen</source>
+        <translation>屏幕</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>画面来源</translation>
     </message>
 </context>
 <context>
@@ -229,6 +241,41 @@
     <message>
         <source>adb cannot use the phone in its current state. Streaming needs the phone started normally with USB debugging on.</source>
         <translation>adb 无法使用处于当前状态的手机。投屏需要手机正常开机并打开 USB 调试。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceStream</name>
+    <message>
+        <source>Starting the stream…</source>
+        <translation>正在启动推流…</translation>
+    </message>
+    <message>
+        <source>Waiting for the broadcaster</source>
+        <translation>等待直播软件连接</translation>
+    </message>
+    <message>
+        <source>Streaming</source>
+        <translation>推流中</translation>
+    </message>
+    <message>
+        <source>Phone disconnected — the stream resumes when it is back</source>
+        <translation>手机已断开，重新连接后将自动恢复推流</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Add to OBS</source>
+        <translation>添加到 OBS</translation>
+    </message>
+    <message>
+        <source>In OBS</source>
+        <translation>已在 OBS 中</translation>
     </message>
 </context>
 <context>
@@ -524,6 +571,30 @@
     <message>
         <source>The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.</source>
         <translation>手机需要声音应用（sndcpy.apk），而 Tavimo 还没有它。请点击“下载”获取，然后再次点击“开启音频”。</translation>
+    </message>
+    <message>
+        <source>Camera mirroring needs Android 12</source>
+        <translation>摄像头投屏需要 Android 12</translation>
+    </message>
+    <message>
+        <source>The chosen camera is gone; choose again under Source</source>
+        <translation>所选摄像头已不存在，请在“画面来源”中重新选择</translation>
+    </message>
+    <message>
+        <source>No camera faces that way; choose another under Source</source>
+        <translation>没有朝向该方向的摄像头，请在“画面来源”中另选一个</translation>
+    </message>
+    <message>
+        <source>No camera size fits the resolution; change it in the settings</source>
+        <translation>摄像头没有符合该分辨率的尺寸，请在设置中更改分辨率</translation>
+    </message>
+    <message>
+        <source>Another app took the camera; the stream ended</source>
+        <translation>另一个应用占用了摄像头，推流已结束</translation>
+    </message>
+    <message>
+        <source>One camera at a time: stop the other camera first</source>
+        <translation>一次只能推流一个摄像头：请先停止另一个摄像头</translation>
     </message>
 </context>
 <context>

@@ -2,13 +2,14 @@ import QtQuick 2.14
 import DeviceState 1.0
 import Devices 1.0
 import StreamState 1.0
+import VideoSource 1.0
 import "../widget"
 
-// One phone in the device list: name, connection type, its stream (the Tavimo code with
-// Copy and what the stream is doing, or what the user must do), the Start / Stop and
-// connection buttons and the audio buttons. The required properties are the DeviceList
-// model's roles. A screen reader reads the row as its phone's name, type, code and stream
-// state, then its buttons.
+// One phone in the device list: name, connection type, its streams (each: its source when
+// the row must tell, the Tavimo code with Copy and what the stream is doing), or what the user
+// must do, the Source choice, the Start / Stop of the chosen source, the connection button and
+// the audio buttons. The required properties are the DeviceList model's roles. A screen reader
+// reads the row as its phone's name, type, streams (or what to do), then its controls.
 Rectangle {
     id: row
 
@@ -21,6 +22,12 @@ Rectangle {
     required property int streamState
     required property string code
     required property int note
+    // The chosen source (a VideoSource), what the choice offers and why no camera is offered.
+    required property var source
+    required property var sources
+    required property int cameraOffer
+    // Every stream of the phone that is not idle (StreamViews), the screen's first.
+    required property var streams
     required property int problem
     required property string problemDetail
     required property bool offerServerFile
@@ -30,21 +37,31 @@ Rectangle {
     property string placeholder
     // The problem, worded ("" for none).
     property string notice
+    // Words a stream's note that is not the row's own (a Problem kind).
+    property var wordNote: function (kind) { return "" }
     // Whether this phone's sound is starting or playing; "" otherwise.
     property string audioNote
-    // The code the broadcaster's Tavimo input plays ("" when none); an addition is under way.
-    property string obsCode
-    property bool addingToObs: false
+    // The broadcaster's inputs (stream key → the code it plays) and the keys being added.
+    property var obsInputs: ({})
+    property var obsAdding: []
     property var columnWidths: [140, 60, 210, 270]
+    // Whether the Source choice's list is open (the list itself belongs to the page).
+    property bool choosing: false
 
     readonly property bool streamOn: streamState !== StreamState.IDLE
-    readonly property bool inObs: obsCode !== "" && obsCode === code
+    // The row names each stream's source once there is more than the screen's to tell apart.
+    readonly property bool namesSources: streams.length > 1 || source.kind !== VideoSource.SCREEN
+                                         || streams.some(function (s) { return s.source.kind !== VideoSource.SCREEN })
 
+    // The choice's list is asked for with the field it opens under, its labels and the index
+    // of the chosen source (-1 when not offered), and the note on what it lacks.
+    signal sourceChoiceOpened(var field, var labels, int index, string note)
     signal startClicked()
     signal stopClicked()
-    signal copyClicked()
+    signal stopStreamClicked(string key)
+    signal copyClicked(string code)
     signal connectionClicked()
-    signal addToObsClicked()
+    signal addToObsClicked(string code, var source)
     signal installAudioClicked()
     signal startAudioClicked()
     signal stopAudioClicked()
@@ -53,24 +70,45 @@ Rectangle {
 
     readonly property bool authorized: deviceState === DeviceState.DEVICE
     readonly property string typeText: connection === Device.WIFI ? qsTr("WiFi") : qsTr("USB")
-    readonly property string codeText: streamOn ? code
-                                       : authorized ? placeholder
-                                                    : stateAdvice.text
-    readonly property string streamText: {
-        switch (streamState) {
-        case StreamState.STARTING:
-            return qsTr("Starting the stream…")
-        case StreamState.WAITING:
-            return qsTr("Waiting for the broadcaster")
-        case StreamState.STREAMING:
-            return qsTr("Streaming")
-        case StreamState.DISCONNECTED:
-            return qsTr("Phone disconnected — the stream resumes when it is back")
+    // What the code column says while the phone streams nothing.
+    readonly property string idleText: authorized ? placeholder : stateAdvice.text
+    // Why the choice offers no camera ("" when it does, or may yet).
+    readonly property string cameraOfferText: {
+        switch (cameraOffer) {
+        case CameraOffer.UNKNOWN:
+            return authorized ? qsTr("Looking for the phone's cameras…") : ""
+        case CameraOffer.NO_CAMERA:
+            return qsTr("This phone has no camera")
+        case CameraOffer.ACCESS_DENIED:
+            return qsTr("The phone refused access to its cameras")
+        case CameraOffer.NEEDS_ANDROID_12:
+            return qsTr("Cameras need Android 12")
+        case CameraOffer.NOT_LISTED:
+            return qsTr("The phone did not list its cameras")
         }
         return ""
     }
-    readonly property string streamNoteText: {
-        switch (note) {
+
+    function sourceName(source) {
+        switch (source.kind) {
+        case VideoSource.BACK_CAMERA:
+            return qsTr("Back camera")
+        case VideoSource.FRONT_CAMERA:
+            return qsTr("Front camera")
+        case VideoSource.CAMERA_ID:
+            return qsTr("Camera %1").arg(source.cameraId)
+        }
+        return qsTr("Screen")
+    }
+
+    function sameSource(a, b) {
+        return a.kind === b.kind && (a.kind !== VideoSource.CAMERA_ID || a.cameraId === b.cameraId)
+    }
+
+    function noteText(kind) {
+        switch (kind) {
+        case Problem.NO_PROBLEM:
+            return ""
         case Problem.SOUND_NEEDS_ANDROID_11:
             return qsTr("This phone cannot send its sound (Android 11 or later needed)")
         case Problem.SOUND_NEEDS_UNLOCK:
@@ -78,12 +116,21 @@ Rectangle {
         case Problem.SOUND_UNAVAILABLE:
             return qsTr("The phone did not send its sound; the log has the capture server's reason")
         }
-        return ""
+        return wordNote(kind)
     }
 
-    // Grows to show a state's advice whole, the stream's lines or the "Choose file…" offer; a
+    function openSourceChoice() {
+        var index = -1
+        for (var i = 0; i < sources.length; ++i) {
+            if (sameSource(sources[i], source))
+                index = i
+        }
+        sourceChoiceOpened(sourceField, sources.map(sourceName), index, cameraOfferText)
+    }
+
+    // Grows to show a state's advice whole, the streams' lines or the "Choose file…" offer; a
     // long notice takes two lines and opens in full when pressed.
-    height: Math.max(100, textColumn.height + 16)
+    height: Math.max(100, textColumn.height + 16, optionsColumn.height + 12)
     color: "transparent"
 
     DeviceStateAdvice {
@@ -92,7 +139,17 @@ Rectangle {
     }
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: [name, typeText, codeText, streamText, streamNoteText, audioNote, notice].filter(function (t) { return t !== "" }).join(", ")
+    Accessible.name: {
+        var spoken = [name, typeText]
+        for (var i = 0; i < streamBlocks.count; ++i) {
+            var block = streamBlocks.itemAt(i)
+            if (block)
+                spoken = spoken.concat(block.spoken)
+        }
+        if (streams.length === 0)
+            spoken.push(idleText)
+        return spoken.concat([audioNote, notice]).filter(function (t) { return t !== "" }).join(", ")
+    }
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -125,66 +182,32 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
-        Row {
-            spacing: 8
-            XText {
-                width: row.streamOn ? Math.min(implicitWidth, parent.parent.width - copyButton.width - 8)
-                                    : parent.parent.width
-                anchors.verticalCenter: parent.verticalCenter
-                groupName: row.streamOn ? "style_color_14_semibold"
-                                        : row.authorized ? "style_light_14_regular" : "style_red_14_semibold"
-                text: row.codeText
-                // A code is one short line; the hint and a state's advice are read whole.
-                wrapMode: row.streamOn ? Text.NoWrap : Text.WordWrap
-            }
-            XButton {
-                id: copyButton
-                visible: row.streamOn
-                width: 56
-                height: 22
-                isSmall: true
-                buttonText: qsTr("Copy")
-                Accessible.description: row.name
-                onClicked: row.copyClicked()
-            }
-        }
-
         XText {
             width: parent.width
-            visible: row.streamText !== ""
-            groupName: row.streamState === StreamState.STREAMING ? "style_color_12_semibold"
-                       : row.streamState === StreamState.DISCONNECTED ? "style_red_12_semibold" : "style_light_12_regular"
-            text: row.streamText
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
-
-        XText {
-            width: parent.width
-            visible: row.streamNoteText !== ""
-            groupName: "style_light_12_regular"
-            text: row.streamNoteText
+            visible: row.streams.length === 0
+            groupName: row.authorized ? "style_light_14_regular" : "style_red_14_semibold"
+            text: row.idleText
             wrapMode: Text.WordWrap
         }
 
-        Row {
-            visible: row.streamState === StreamState.WAITING || row.streamState === StreamState.STREAMING
-            spacing: 8
-            XButton {
-                width: 96
-                height: 22
-                isSmall: true
-                loading: row.addingToObs
-                buttonText: qsTr("Add to OBS")
-                Accessible.description: row.name
-                onClicked: row.addToObsClicked()
-            }
-            XText {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.inObs
-                groupName: "style_color_14_semibold"
-                text: qsTr("In OBS")
+        Repeater {
+            id: streamBlocks
+            model: row.streams
+            delegate: DeviceStream {
+                width: textColumn.width
+                // Room between one stream and the next.
+                topPadding: index > 0 ? 8 : 0
+                stream: modelData
+                phoneName: row.name
+                sourceName: row.namesSources ? row.sourceName(modelData.source) : ""
+                noteText: row.noteText(modelData.note)
+                // The row's Start / Stop stops the chosen source's stream.
+                ownStop: !row.sameSource(modelData.source, row.source)
+                obsCode: row.obsInputs[modelData.key] || ""
+                addingToObs: row.obsAdding.indexOf(modelData.key) >= 0
+                onCopyClicked: row.copyClicked(modelData.code)
+                onAddToObsClicked: row.addToObsClicked(modelData.code, modelData.source)
+                onStopClicked: row.stopStreamClicked(modelData.key)
             }
         }
 
@@ -236,9 +259,32 @@ Rectangle {
     }
 
     Column {
+        id: optionsColumn
         x: row.columnWidths[0] + row.columnWidths[1] + row.columnWidths[2]
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        // Fits a row of 100 with its margins.
+        spacing: 4
+
+        Row {
+            spacing: 8
+            XText {
+                id: sourceLabel
+                anchors.verticalCenter: parent.verticalCenter
+                groupName: "style_light_14_regular"
+                text: qsTr("Source")
+                Accessible.ignored: true
+            }
+            XDropDown {
+                id: sourceField
+                width: 248 - sourceLabel.width - 8
+                height: 28
+                text: row.sourceName(row.source)
+                accessibleName: qsTr("Source")
+                active: row.choosing
+                enabled: row.authorized
+                onOpened: row.openSourceChoice()
+            }
+        }
 
         Row {
             spacing: 8

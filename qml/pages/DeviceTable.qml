@@ -3,9 +3,9 @@ import QtQuick.Controls 2.14
 import Devices 1.0
 import "../widget"
 
-// The connected layout: heading, the table of phones (680 × 300, header 40, rows 100 in a
-// clipped scrolling list) and the link to the broadcaster guide. Rows come from a DeviceList
-// model and report by serial.
+// The connected layout: heading, the table of phones (680 × 300, header 40, rows of 100 or
+// more in a clipped scrolling list) and the link to the broadcaster guide. Rows come from a
+// DeviceList model and report by serial.
 Item {
     id: table
 
@@ -15,16 +15,21 @@ Item {
     // Words a row's Problem and its detail; `wording` changes when the words do.
     property var wordProblem: function (kind, detail) { return "" }
     property int wording: 0
+    // The serial whose Source choice's list is open ("" for none).
+    property string choosingSerial
 
     signal startClicked(string serial)
     signal stopClicked(string serial)
+    signal stopStreamClicked(string serial, string key)
+    // A row's Source choice wants its list: see DeviceRow.sourceChoiceOpened.
+    signal sourceChoiceOpened(string serial, var field, var labels, var sources, int index, string note)
     signal copyClicked(string code)
     signal connectionClicked(string serial, bool toWifi)
     signal installAudioClicked(string serial)
     signal startAudioClicked(string serial)
     signal stopAudioClicked(string serial)
-    // `phone`: the phone's own serial, which keeps its input in OBS.
-    signal addToObsClicked(string phone, string code, string name)
+    // `phone`: the phone's own serial, which with the source keeps its input in OBS.
+    signal addToObsClicked(string phone, string code, string name, var source)
     signal guideClicked()
     signal chooseServerFileClicked()
     signal noticeClicked(string text)
@@ -89,16 +94,20 @@ Item {
                 placeholder: table.placeholder
                 notice: table.wording >= 0 && row.problem !== Problem.NO_PROBLEM
                         ? table.wordProblem(row.problem, row.problemDetail) : ""
+                wordNote: function (kind) { return table.wording >= 0 ? table.wordProblem(kind, "") : "" }
                 audioNote: audioStatus.serial === row.serial ? audioStatus.text : ""
-                // The broadcaster's input is kept under the phone's own serial.
-                obsCode: obsLink.inputs[row.phone] || ""
-                addingToObs: obsLink.adding.indexOf(row.phone) >= 0
+                // The broadcaster's inputs are kept under each stream's key.
+                obsInputs: obsLink.inputs
+                obsAdding: obsLink.adding
+                choosing: table.choosingSerial === row.serial
                 onChooseFileClicked: table.chooseServerFileClicked()
                 onNoticeClicked: table.noticeClicked(row.notice)
+                onSourceChoiceOpened: table.sourceChoiceOpened(row.serial, field, labels, row.sources, index, note)
                 onStartClicked: table.startClicked(row.serial)
                 onStopClicked: table.stopClicked(row.serial)
-                onCopyClicked: table.copyClicked(row.code)
-                onAddToObsClicked: table.addToObsClicked(row.phone, row.code, row.name)
+                onStopStreamClicked: table.stopStreamClicked(row.serial, key)
+                onCopyClicked: table.copyClicked(code)
+                onAddToObsClicked: table.addToObsClicked(row.phone, code, row.name, source)
                 onConnectionClicked: table.connectionClicked(row.serial, row.connection === Device.USB)
                 onInstallAudioClicked: table.installAudioClicked(row.serial)
                 onStartAudioClicked: table.startAudioClicked(row.serial)

@@ -47,8 +47,17 @@ Item {
         placeholder: mainLayout.tavimoCodeTips
         wording: mainLayout.wording
         wordProblem: mainLayout.problemText
+        choosingSerial: sourcePopup.isOpen ? sourcePopup.serial : ""
+        onSourceChoiceOpened: {
+            sourcePopup.serial = serial
+            sourcePopup.sources = sources
+            // Over the whole window, not inside the list.
+            sourcePopup.parent = mainLayout.Window.contentItem
+            sourcePopup.openFor(field, labels, index, note)
+        }
         onStartClicked: DeviceList.start(serial)
         onStopClicked: DeviceList.stop(serial)
+        onStopStreamClicked: DeviceList.stopStream(serial, key)
         onCopyClicked: mainLayout.copyCode(code)
         onConnectionClicked: {
             if (toWifi)
@@ -59,10 +68,18 @@ Item {
         onInstallAudioClicked: mainLayout.audioAction(serial, "install")
         onStartAudioClicked: mainLayout.audioAction(serial, "start")
         onStopAudioClicked: mainLayout.audioAction(serial, "stop")
-        onAddToObsClicked: obsLink.addToObs(phone, code, name)
+        onAddToObsClicked: obsLink.addToObs(phone, code, name, source)
         onGuideClicked: obsGuide.open()
         onChooseServerFileClicked: mainLayout.chooseServerFile()
         onNoticeClicked: noticePopup.show(text)
+    }
+
+    // The list of a row's Source choice; what it offers was taken when it opened.
+    XListPopup {
+        id: sourcePopup
+        property string serial
+        property var sources: []
+        onChosen: DeviceList.chooseSource(serial, sources[index])
     }
 
     NoticePopup {
@@ -262,6 +279,19 @@ Item {
         case Problem.AUDIO_FAILED:
         case Problem.OBS_FAILED:
             return detail
+        // A row shows two lines of these: short, and what to do next.
+        case Problem.CAMERA_NEEDS_ANDROID_12:
+            return qsTr("Camera mirroring needs Android 12")
+        case Problem.CAMERA_NOT_FOUND:
+            return qsTr("The chosen camera is gone; choose again under Source")
+        case Problem.CAMERA_FACING_MISSING:
+            return qsTr("No camera faces that way; choose another under Source")
+        case Problem.CAMERA_NO_SIZE:
+            return qsTr("No camera size fits the resolution; change it in the settings")
+        case Problem.CAMERA_DISCONNECTED:
+            return qsTr("Another app took the camera; the stream ended")
+        case Problem.ONE_CAMERA:
+            return qsTr("One camera at a time: stop the other camera first")
         case Problem.SOUND_APP_MISSING:
             return qsTr("The phone needs the sound app (sndcpy.apk), and Tavimo has none yet. Press Download to fetch it, then press Start Audio again.")
         }

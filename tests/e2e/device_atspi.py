@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.environ["TAVIMO_SOURCE_DIR"], "tests", "suppo
 import atspi  # noqa: E402
 
 from devicetest import (BUILD, CODE, POLL_S, WITHIN_A_POLL, Broadcaster, Phone, adb,  # noqa: E402
-                        adb_processes, free_port, log_lines, server_processes)
+                        adb_processes, click, free_port, log_lines, server_processes)
 
 PLACEHOLDER = "Click 'Start' to get Tavimo code"
 WAITING = "Waiting for the broadcaster"
@@ -146,11 +146,7 @@ class DeviceList(unittest.TestCase):
             self.assertEqual(viewer.returncode, 0)
 
     def click(self, item, times=1):
-        """Real clicks of the mouse on the item's middle (two: a double-click)."""
-        box = item.queryComponent().getExtents(0)  # screen coordinates
-        x, y = box.x + box.width // 2, box.y + box.height // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times), "--delay", "60",
-                        "1"], check=True, timeout=10)
+        click(item, times)
 
     def open_settings(self):
         self.session.press(self.session.find(self.app, "push button", "Menu"))
@@ -484,13 +480,14 @@ class DeviceList(unittest.TestCase):
             wifi_row = atspi.wait_until(
                 lambda: [r for r in self.rows() if r.name.startswith(name + ", WiFi")],
                 3 * WITHIN_A_POLL, f"the Wi-Fi row of {name}")[0]
-            self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection"))
+            # Grown rows may scroll a row's buttons out of the list's view: they are still its.
+            self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection", showing_only=False))
             self.assertIn(self.phones[key].wifi_serial, adb("devices"))
 
             # Qt Quick does not pass a disabled state on to AT-SPI; the button's description says it.
             def usb_switch():
                 usb_row = [r for r in self.rows() if r.name.startswith(name + ", USB,")][0]
-                return self.session.items(usb_row, "push button", "WiFi Connection")[0]
+                return self.session.items(usb_row, "push button", "WiFi Connection", showing_only=False)[0]
             atspi.wait_until(lambda: usb_switch().description == "Already connected over Wi-Fi",
                              what=f"the USB row's switch of {name} to be disabled")
 

@@ -473,8 +473,9 @@ class KeyboardMenu(KeyboardUser, unittest.TestCase):
 
 
 class KeyboardRows(KeyboardUser, unittest.TestCase):
-    """A phone's row without a mouse: Tab reaches its buttons in reading order, Space on Start
-    starts the stream, and the streaming row's Copy and Add to OBS come before Stop."""
+    """A phone's row without a mouse: Tab reaches its controls in reading order (the Source
+    choice before Start), Space on Start starts the stream, and the streaming row's Copy and
+    Add to OBS come before Stop."""
 
     def test_row_buttons_in_reading_order(self):
         with_adb_server(self)
@@ -486,6 +487,8 @@ class KeyboardRows(KeyboardUser, unittest.TestCase):
         seen = self.walk(program, "Stop Audio")
         self.assertEqual(seen[-len(idle):], idle, f"focused in turn: {seen!r}")
         self.assertNotIn("Start", seen[:-len(idle)])
+        # What Start starts is chosen just before it.
+        self.assertEqual(seen[-len(idle) - 1], "Source", f"focused in turn: {seen!r}")
 
         self.assertEqual(self.walk(program, "Start", "shift+Tab"), idle[-2::-1])
         program.shot("keyboard-row-ring")

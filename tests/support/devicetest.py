@@ -112,6 +112,14 @@ class Phone:
         self.process.send_signal(signal.SIGUSR1)
 
 
+def click(item, times=1):
+    """Real clicks of the mouse on the item's middle (two: a double-click)."""
+    box = item.queryComponent().getExtents(0)  # screen coordinates
+    x, y = box.x + box.width // 2, box.y + box.height // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times), "--delay", "60", "1"],
+                   check=True, timeout=10)
+
+
 def adb(*args, check=True):
     """Debian's adb on the test's private server."""
     result = subprocess.run(["adb", *args], capture_output=True, text=True, timeout=30)

@@ -1,5 +1,4 @@
 import QtQuick 2.14
-import "../../widget"
 
 // A 220 x 32 drop-down field: shows `text`, asks for its list with `opened` when clicked or
 // when Space or Enter is pressed on it. `active` is true while its list is open.

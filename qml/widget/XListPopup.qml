@@ -5,7 +5,8 @@ import QtGraphicalEffects 1.14
 // The list that drops down under a drop-down field, with a transparent cover over the rest of
 // the window: a click on an entry reports it with `chosen(index)` and closes; a click on the
 // cover only closes. Opening slides 16 px down into place while fading in, closing the
-// reverse (300 ms). Entry labels are translated in `translationContext`.
+// reverse (300 ms). Entry labels are translated in `translationContext`. A `note` under the
+// entries says why an entry one might look for is not there; it cannot be chosen.
 // Keyboard: the open list takes the focus; the arrows move the mark, Enter or Space takes the
 // marked entry, Escape (and Tab) close the list only; the focus goes back to the field.
 Item {
@@ -16,6 +17,7 @@ Item {
     property int currentIndex: -1
     readonly property bool isOpen: state === "open"
     property alias model: list.model
+    property string note: ""
     signal chosen(int index)
 
     // Fills the window; its parent should be the window's content item.
@@ -24,12 +26,14 @@ Item {
     z: 100
     state: "closed"
 
-    // Opens under `field` (above it when there is no room below) with `items` (an array of
-    // labels) and `index` marked.
-    function openFor(field, items, index) {
+    // Opens under `field` (above it when there is no room below), as wide as it, with `items`
+    // (an array of labels), `index` marked and the note `note` ("" or left out for none).
+    function openFor(field, items, index, note) {
         popup.anchorItem = field;
         list.model = items;
         popup.currentIndex = index;
+        popup.note = note || "";
+        panel.width = field.width;
         var below = field.mapToItem(popup, 0, field.height + 3);
         var above = field.mapToItem(popup, 0, -3 - panel.height);
         panel.x = below.x;
@@ -79,8 +83,9 @@ Item {
         objectName: "popupPanel"
         property real targetY: 0
         readonly property int rows: list.count
+        readonly property int noteHeight: noteText.visible ? noteText.height + 8 : 0
         width: 220
-        height: rows * 32 + 10
+        height: rows * 32 + 10 + noteHeight
         radius: 6
         color: "#ffffff"
         opacity: 0
@@ -98,6 +103,7 @@ Item {
             objectName: "popupList"
             anchors.fill: parent
             anchors.margins: 6
+            anchors.bottomMargin: 6 + panel.noteHeight
             spacing: 2
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -134,6 +140,18 @@ Item {
                     onClicked: popup.choose(index)
                 }
             }
+        }
+
+        XText {
+            id: noteText
+            visible: popup.note !== ""
+            x: 14
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            width: parent.width - 28
+            groupName: "style_light_12_regular"
+            wrapMode: Text.WordWrap
+            text: popup.note
         }
     }
 
