@@ -8,7 +8,9 @@ Feeds each 1080p 60 fps H.264 clip (about 16 and 40 Mbit/s) through
   - ffmpeg remuxing to FLV (`-f h264 -i tcp://... -c copy -f flv tcp://...`, what a user would
     reach for instead),
 and prints throughput (as fast as the reader reads), CPU seconds per GB of the relaying process
-and of the whole path (source, relay and reader), peak RSS of the relaying process, and the
+from the moment it listens (its start-up left out: the program's relay thread does not pay it
+per stream), of that process from its start, and of the whole path (source, the relay from
+listening, and reader), peak RSS of the relaying process, and the
 latency every frame picks up at real-time pace (the simulator stamps the send time into each
 frame, the reader takes the time when the frame is complete; both use the steady clock of this
 machine). The throughput runs are fed by tavimo-bench-source, which writes a stream built in
@@ -64,10 +66,20 @@ def first_line_port(process):
     return int(line)
 
 
-def listening(port):
-    local = f"0100007F:{port:04X}"
+def loopback_socket(port, column, state):
+    """Whether /proc/net/tcp has a socket with 127.0.0.1:<port> as its local (column 1) or
+    remote (column 2) address in the given state (0A listening, 01 established)."""
+    address = f"0100007F:{port:04X}"
     with open("/proc/net/tcp") as table:
-        return any(f[1] == local and f[3] == "0A" for f in (l.split() for l in table) if len(f) > 3)
+        return any(f[column] == address and f[3] == state for f in (l.split() for l in table) if len(f) > 3)
+
+
+def listening(port):
+    return loopback_socket(port, 1, "0A")
+
+
+def connected_to(port):
+    return loopback_socket(port, 2, "01")
 
 
 def free_port():
@@ -77,12 +89,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(condition, seconds=10):
+def wait_for(condition, seconds=10, step=0.01):
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
             sys.exit("timed out waiting for a process to get ready")
-        time.sleep(0.01)
+        time.sleep(step)
 
 
 def status_kib(pid, field):
@@ -94,6 +106,14 @@ def status_kib(pid, field):
     except OSError:
         pass
     return 0
+
+
+def cpu_so_far(pid):
+    """A running process's CPU seconds so far, user and system, all its threads (whole clock
+    ticks: this can fall short by up to two ticks, which then count as relaying)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class PeakRss(threading.Thread):
@@ -152,6 +172,7 @@ def run(build, path, clip, loops, fast, before=None):
     sim_port = first_line_port(sim)
     relay = None
     idle_rss = None
+    idle_cpu = 0.0
     try:
         if path == "direct":
             reader = start([tool(READER), "--format", "scrcpy", "--connect", str(sim_port)])
@@ -159,12 +180,14 @@ def run(build, path, clip, loops, fast, before=None):
             relay = start([tool(FORWARDER), "0", str(sim_port)])
             port = first_line_port(relay)
             idle_rss = status_kib(relay.pid, "VmRSS")
+            idle_cpu = cpu_so_far(relay.pid)
             reader = start([tool(READER), "--format", "scrcpy", "--connect", str(port)])
         elif path in ("relay", "before"):
             port = free_port()
             relay = start([tool(RELAY) if path == "relay" else before, "bench", str(port), str(sim_port)])
             wait_for(lambda: listening(port))
             idle_rss = status_kib(relay.pid, "VmRSS")
+            idle_cpu = cpu_so_far(relay.pid)
             reader = start([tool(READER), "--format", "flv", "--connect", str(port)])
         else:
             reader = start([tool(READER), "--format", "flv", "--listen", "0"])
@@ -175,6 +198,10 @@ def run(build, path, clip, loops, fast, before=None):
                  "-probesize", "32", "-analyzeduration", "0", "-f", "h264",
                  "-i", f"tcp://127.0.0.1:{sim_port}", "-c", "copy", "-flush_packets", "1",
                  "-f", "flv", f"tcp://127.0.0.1:{port}"])
+            # ffmpeg listens nowhere; its start-up ends when it has connected to the source (what
+            # it relays in the millisecond until the check sees that counts as start-up).
+            wait_for(lambda: connected_to(sim_port), step=0.001)
+            idle_cpu = cpu_so_far(relay.pid)
         peak = PeakRss(relay.pid) if relay else None
         result = read_result(reader)
         usage = reap(relay, stop=(path == "forwarder")) if relay else None
@@ -189,6 +216,7 @@ def run(build, path, clip, loops, fast, before=None):
                 process.wait()
     result["usage"] = usage
     result["idle_rss_kib"] = idle_rss
+    result["idle_cpu"] = idle_cpu
     result["peak_rss_kib"] = peak.peak_kib if peak else None
     return result
 
@@ -230,23 +258,29 @@ def measure_clip(build, clip, loops, before):
     base = rows["direct"][1]["latency_us"]
     print(f"\nclip: 1920x1080, 60 fps, {mbit:.1f} Mbit/s, {CLIP_FRAMES} frames; "
           f"throughput over {loops} plays as fast as possible, latency at 60 fps "
-          f"(first 60 frames skipped)\n")
-    print("| path | MB/s | CPU s/GB relaying | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+          f"(first 60 frames skipped)")
+    print("CPU s/GB relaying: the relaying process from the moment it listens (ffmpeg: from its "
+          "connection to the source), start-up left out; whole process: from its start\n")
+    print("| path | MB/s | CPU s/GB relaying | CPU s/GB relaying, whole process | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     cpu_gb = {}
+    process_gb = {}
     for path, (fast, paced) in rows.items():
         mb_s = fast["bytes"] / fast["seconds"] / 1e6 if fast["seconds"] else 0
         gb = fast["bytes"] / 1e9
         usage = fast["usage"]
-        cpu_gb[path] = cpu(usage) / gb if usage else None
+        relay_cpu = cpu(usage) - fast["idle_cpu"]
+        cpu_gb[path] = relay_cpu / gb if usage else None
+        process_gb[path] = cpu(usage) / gb if usage else None
         relaying = f"{cpu_gb[path]:.2f}" if usage else "—"
-        whole = f"{(cpu(usage) + cpu(fast['source_usage']) + cpu(fast['reader_usage'])) / gb:.2f}"
+        process = f"{process_gb[path]:.2f}" if usage else "—"
+        whole = f"{(relay_cpu + cpu(fast['source_usage']) + cpu(fast['reader_usage'])) / gb:.2f}"
         peak = fast["peak_rss_kib"]
         rss = f"{peak / 1024:.1f}" if peak else "—"
         growth = f"{(peak - fast['idle_rss_kib']) / 1024:.1f}" if peak and fast["idle_rss_kib"] else "—"
         lat = paced["latency_us"]
         added = "—" if path == "direct" else f"{lat['p50'] - base['p50']:.0f} / {lat['p99'] - base['p99']:.0f}"
-        print(f"| {names[path]} | {mb_s:.0f} | {relaying} | {whole} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
+        print(f"| {names[path]} | {mb_s:.0f} | {relaying} | {process} | {whole} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
               f"| {rss} | {growth} |")
 
     mb = {p: rows[p][0]["bytes"] / rows[p][0]["seconds"] for p in rows}
@@ -259,7 +293,8 @@ def measure_clip(build, clip, loops, before):
     cpu_ratio = cpu_gb["relay"] / cpu_gb["forwarder"]
     goals = [
         (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.9 * mb["forwarder"], ">= 90%"),
-        (f"CPU per GB {cpu_ratio:.2f}x the forwarder's", cpu_ratio <= 1.2, "<= 1.2x"),
+        (f"CPU per GB {cpu_ratio:.2f}x the forwarder's, whole process "
+         f"{process_gb['relay'] / process_gb['forwarder']:.2f}x", cpu_ratio <= 1.2, "<= 1.2x"),
         (f"throughput {mb['relay'] / mb['ffmpeg']:.1f}x ffmpeg", mb["relay"] >= 3 * mb["ffmpeg"], ">= 3x"),
         (f"added p99 latency {relay_lat['p99'] - base['p99']:.0f} µs", relay_lat["p99"] - base["p99"] <= 1000, "<= 1000 µs"),
         (f"RSS {relay_rss:.1f} MiB peak, {relay_growth:.1f} MiB for the relay", relay_growth <= 8, "<= 8 MiB"),
@@ -269,7 +304,8 @@ def measure_clip(build, clip, loops, before):
         print(f"- {text} (goal {goal}): {'met' if met else 'NOT met'}")
     if "before" in rows:
         print(f"- the --before build: throughput {mb['before'] / mb['forwarder'] * 100:.0f}% of the forwarder, "
-              f"CPU per GB {cpu_gb['before'] / cpu_gb['forwarder']:.2f}x the forwarder's")
+              f"CPU per GB {cpu_gb['before'] / cpu_gb['forwarder']:.2f}x the forwarder's, "
+              f"whole process {process_gb['before'] / process_gb['forwarder']:.2f}x")
 
 
 if __name__ == "__main__":
