@@ -210,10 +210,10 @@ class WifiFlows(devicetest.ProgramTest):
     def test_3_back_to_usb(self):
         phone = self.plug("u", "Tavimo Phone U", "TAVU0001")
         self.press("Tavimo Phone U", "WiFi Connection")
-        wifi_row = atspi.wait_until(lambda: self.rows_of("Tavimo Phone U, WiFi"), 3 * WITHIN_A_POLL,
-                                    "the Wi-Fi row")[0]
+        atspi.wait_until(lambda: self.rows_of("Tavimo Phone U, WiFi"), 3 * WITHIN_A_POLL, "the Wi-Fi row")
         self.assertIn(phone.wifi_serial, adb("devices"))
-        self.session.press(self.session.items(wifi_row, "push button", "USB Connection")[0])
+        # The second row's buttons may lie below the list's view: pressed as a user scrolls to them.
+        self.press("Tavimo Phone U, WiFi", "USB Connection")
         # One USB row again, whose switch to Wi-Fi works again.
         atspi.wait_until(lambda: not self.rows_of("Tavimo Phone U, WiFi"), 3 * WITHIN_A_POLL, "the Wi-Fi row to go")
         self.assertEqual([r.name.split(", ")[1] for r in self.rows_of("Tavimo Phone U")], ["USB"])
