@@ -1,7 +1,6 @@
-// What a relay keeps for a broadcaster that falls behind: the byte queue, the rule for which
-// frames wait in it, and how far the phone is read ahead of a paused one. Pure logic, no sockets.
+// What a relay keeps for a broadcaster that falls behind: the byte queue and the rule for
+// which frames wait in it. Pure logic, no sockets.
 #include "relay/framegate.h"
-#include "relay/pausepace.h"
 #include "relay/sendqueue.h"
 
 #include <QtTest>
@@ -27,19 +26,6 @@ GateStep admit(bool keyFrame, int length, int queued, bool expected)
 GateStep ask(int queued, bool expected) { return {GateStep::Ask, false, 0, queued, expected}; }
 GateStep await() { return {GateStep::Await, false, 0, 0, true}; }
 
-// One call on a PausePace: a frame read (its time), the broadcaster taking bytes, or whether
-// the phone may be read this long after that; times in ms.
-struct PaceStep
-{
-    enum Call { Frame, Progress, MayRead } call;
-    qint64 ms;
-    bool expected;
-};
-
-PaceStep frame(qint64 pts) { return {PaceStep::Frame, pts, true}; }
-PaceStep progress() { return {PaceStep::Progress, 0, true}; }
-PaceStep mayRead(qint64 sinceProgress, bool expected) { return {PaceStep::MayRead, sinceProgress, expected}; }
-
 std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed)
 {
     std::vector<std::uint8_t> bytes(length);
@@ -51,7 +37,6 @@ std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed)
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<GateStep>)
-Q_DECLARE_METATYPE(QVector<PaceStep>)
 
 class TestSendQueue : public QObject
 {
@@ -61,8 +46,6 @@ private slots:
     void keepsOrderAcrossBlocks();
     void gate_data();
     void gate();
-    void pace_data();
-    void pace();
 };
 
 void TestSendQueue::keepsOrderAcrossBlocks_data()
@@ -147,41 +130,6 @@ void TestSendQueue::gate()
             ++dropped;
     }
     QCOMPARE(gate.droppedFrames(), std::uint64_t(dropped));
-}
-
-// The margin is 250 ms; a step of the clock counts 100 ms at most.
-void TestSendQueue::pace_data()
-{
-    QTest::addColumn<QVector<PaceStep>>("steps");
-    QTest::newRow("a phone in real time is read as it sends")
-        << QVector<PaceStep>{frame(1000), frame(1100), frame(1200), frame(1300), mayRead(50, true), mayRead(0, false)};
-    QTest::newRow("a source ahead of its clock waits for it")
-        << QVector<PaceStep>{frame(0),   frame(50),  frame(100), frame(150), frame(200), frame(250),
-                             frame(300), frame(350), frame(400), frame(450), frame(500), mayRead(200, false),
-                             mayRead(249, false), mayRead(250, true)};
-    QTest::newRow("a clock that goes back adds nothing")
-        << QVector<PaceStep>{frame(9900), frame(10000), frame(0), frame(100), mayRead(0, true), frame(200),
-                             frame(300), mayRead(100, false), mayRead(150, true)};
-    QTest::newRow("a jump forward counts as one long step")
-        << QVector<PaceStep>{frame(0), frame(60000), frame(60100), mayRead(0, true), frame(60200), mayRead(0, false)};
-    QTest::newRow("the broadcaster taking bytes starts the count anew")
-        << QVector<PaceStep>{frame(0),   frame(100),   frame(200), frame(300), mayRead(0, false),
-                             progress(), mayRead(0, true), frame(400), frame(500), frame(600), mayRead(40, false)};
-}
-
-void TestSendQueue::pace()
-{
-    QFETCH(QVector<PaceStep>, steps);
-    PausePace pace;
-    for (int i = 0; i < steps.size(); ++i) {
-        const PaceStep &step = steps[i];
-        if (step.call == PaceStep::Frame)
-            pace.frameRead(std::uint64_t(step.ms) * 1000);
-        else if (step.call == PaceStep::Progress)
-            pace.restart();
-        else
-            QVERIFY2(pace.mayRead(step.ms * 1000) == step.expected, qPrintable(QStringLiteral("step %1").arg(i)));
-    }
 }
 
 QTEST_GUILESS_MAIN(TestSendQueue)
