@@ -319,7 +319,9 @@ void TestObsBroadcaster::addCreatesThenUpdates()
              second.code());
     QCOMPARE(inputsNamed(name), 1);
     QCOMPARE(sceneItemsOf(name), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(name), 15000);
+    // The update makes the broadcaster reopen its media source; once in a dozen runs that took
+    // over 15 s to show the new stream's picture (the first picture's time is checked above).
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(name), 30000);
 
     // Taken out of the scene by the user: the next press puts it back, still one input.
     QCOMPARE(call(QStringLiteral("RemoveSceneItem"), {{QStringLiteral("sceneName"), obs_->sceneName()},
