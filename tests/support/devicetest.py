@@ -314,17 +314,31 @@ class ProgramTest(unittest.TestCase):
             last = y
             time.sleep(0.15)
 
+    def placed(self, item):
+        """Whether the item has a place on the screen: Qt gives none to an item kept hidden
+        (such as the Stop of a stream that the row's own Stop serves)."""
+        try:
+            box = item.queryComponent().getExtents(self.session._pyatspi.DESKTOP_COORDS)
+        except Exception:
+            return False
+        return box.width > 0 and box.height > 0
+
     def button(self, row_start, name, timeout=atspi.DEFAULT_TIMEOUT):
+        """The row's button of that name, scrolled towards first when the list hides it."""
         def look():
             row = self.row(row_start, timeout)
             hits = self.session.items(row, "push button", name)
             if hits:
                 return hits[0]
-            hidden = self.session.items(row, "push button", name, showing_only=False)
+            hidden = [b for b in self.session.items(row, "push button", name, showing_only=False) if self.placed(b)]
             if hidden:
                 self.scroll_towards(hidden[0])
             return None
-        return atspi.wait_until(look, timeout, f"button {name!r} in row {row_start!r}")
+        try:
+            return atspi.wait_until(look, timeout, f"button {name!r} in row {row_start!r}")
+        except TimeoutError as error:
+            rows = [(r.name, self.session.describe(r)) for r in self.rows()]
+            raise TimeoutError(f"{error}; what the rows show: {rows}") from None
 
     def press(self, row_start, name):
         self.session.press(self.button(row_start, name))
