@@ -41,47 +41,65 @@ int connectTo(int port)
     return fd;
 }
 
-// A growing receive buffer: need(n) makes sure n unread bytes are there.
+// The receive buffer: small and fixed, so that the reader's own memory traffic stays in the
+// cache and the reader is never what limits a path. need(n) makes sure n unread bytes are
+// there (n at most the buffer's size); skip(n) passes n bytes, reading past what is there.
 class Input
 {
 public:
-    explicit Input(int fd) : m_fd(fd), m_buffer(8 * 1024 * 1024) {}
+    static constexpr size_t kSize = 256 * 1024;
+
+    explicit Input(int fd) : m_fd(fd), m_buffer(kSize) {}
 
     bool need(size_t n)
     {
-        if (m_end - m_pos >= n)
-            return true;
-        if (m_pos > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
-            m_end -= m_pos;
-            m_pos = 0;
-        }
-        if (m_buffer.size() < n)
-            m_buffer.resize(n);
-        while (m_end < n) {
-            const ssize_t got = read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
-            if (got <= 0)
+        while (m_end - m_pos < n) {
+            if (m_pos > 0) {
+                std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+                m_end -= m_pos;
+                m_pos = 0;
+            }
+            if (!fill())
                 return false;
-            if (firstByte == 0)
-                firstByte = now();
-            m_end += size_t(got);
-            total += size_t(got);
         }
         return true;
     }
     const unsigned char *data() const { return m_buffer.data() + m_pos; }
-    void skip(size_t n) { m_pos += n; }
+    bool skip(size_t n)
+    {
+        while (n > m_end - m_pos) {
+            n -= m_end - m_pos;
+            m_pos = m_end = 0;
+            if (!fill())
+                return false;
+        }
+        m_pos += n;
+        return true;
+    }
     // Reads and drops whatever is left, to the end of the stream.
     void drain()
     {
-        while (need(m_end - m_pos + 1))
-            skip(m_end - m_pos);
+        m_pos = m_end = 0;
+        while (fill())
+            m_pos = m_end = 0;
     }
 
     qint64 firstByte = 0;
     size_t total = 0;
 
 private:
+    bool fill()
+    {
+        const ssize_t got = read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got <= 0)
+            return false;
+        if (firstByte == 0)
+            firstByte = now();
+        m_end += size_t(got);
+        total += size_t(got);
+        return true;
+    }
+
     int m_fd;
     std::vector<unsigned char> m_buffer;
     size_t m_pos = 0;
@@ -91,12 +109,14 @@ private:
 quint32 be32(const unsigned char *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 quint32 be24(const unsigned char *p) { return quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2]; }
 
-// The send time stamped into a frame, or -1. The stamp sits in front of the picture.
+// How far into a frame the stamp is looked for: it sits in front of the picture.
+constexpr size_t kStampWindow = 4096;
+
+// The send time stamped into a frame's first `size` bytes, or -1.
 qint64 stampIn(const unsigned char *unit, size_t size)
 {
     const QByteArray &uuid = CaptureServer::stampUuid();
-    const size_t window = std::min<size_t>(size, 4096);
-    const auto *end = unit + window;
+    const auto *end = unit + size;
     const auto *at = std::search(unit, end, uuid.constData(), uuid.constData() + uuid.size(),
                                  [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
     if (at == end || at + uuid.size() + 16 > end)
@@ -154,8 +174,7 @@ int main(int argc, char *argv[])
     Input in(fd);
     std::vector<qint64> latencies;
     long frames = 0;
-    const auto frameDone = [&](const unsigned char *unit, size_t size) {
-        const qint64 stamp = stampIn(unit, size);
+    const auto frameDone = [&](qint64 stamp) {
         if (stamp < 0)
             return;
         if (frames++ >= warmup)
@@ -167,21 +186,32 @@ int main(int argc, char *argv[])
             in.skip(1 + 76);
         while (in.need(12)) {
             const size_t size = be32(in.data() + 8);
-            if (!in.need(12 + size))
+            in.skip(12);
+            // The stamp lies within the frame's first bytes; the frame is whole once skipped.
+            const size_t head = std::min(size, kStampWindow);
+            if (!in.need(head))
                 break;
-            frameDone(in.data() + 12, size);
-            in.skip(12 + size);
+            const qint64 stamp = stampIn(in.data(), head);
+            if (!in.skip(size))
+                break;
+            frameDone(stamp);
         }
     } else {
         if (in.need(13))
             in.skip(13);
         while (in.need(11)) {
             const size_t size = be24(in.data() + 1);
-            if (!in.need(11 + size + 4))
+            const bool video = in.data()[0] == 9;
+            in.skip(11);
+            const size_t head = std::min(size, kStampWindow);
+            if (!in.need(head))
                 break;
-            if (in.data()[0] == 9 && size > 5 && in.data()[12] == 1)
-                frameDone(in.data() + 11, size);
-            in.skip(11 + size + 4);
+            const bool picture = video && size > 5 && in.data()[1] == 1;
+            const qint64 stamp = picture ? stampIn(in.data(), head) : -1;
+            if (!in.skip(size + 4))
+                break;
+            if (picture)
+                frameDone(stamp);
         }
     }
     in.drain();

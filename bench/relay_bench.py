@@ -17,7 +17,11 @@ machine). The throughput runs are fed by tavimo-bench-source, which writes a str
 memory beforehand; its own rate (the row without a relay) must be at least 1.5 times the
 forwarder's, or the ratios measure the source rather than the paths, and the run says so.
 
-    python3 bench/relay_bench.py [--build build] [--loops 50] [--before <tavimo-relay>]
+    python3 bench/relay_bench.py [--build build] [--loops 50] [--rounds 5] [--cpus 3,5,7] [--before <tavimo-relay>]
+
+Throughput, CPU and memory come from --rounds rounds in which every path runs once in turn;
+the table gives each figure's median over the rounds with its range, and each ratio to the
+forwarder is taken within a round and then its median given.
 
 Needs the targets tavimo-capturesim, tavimo-relay, tavimo-bench-forwarder,
 tavimo-bench-reader and tavimo-bench-source built in the build folder, and ffmpeg with libx264.
@@ -26,6 +30,7 @@ import argparse
 import json
 import os
 import signal
+import statistics
 import subprocess
 import sys
 import threading
@@ -55,8 +60,19 @@ def make_clip(path, rate, noise):
     os.replace(path + ".tmp", path)
 
 
-def start(args):
-    return subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+# With --cpus, the CPU each part of a path runs on: the source, the relaying process, the
+# reader. Left to the scheduler, the three land on different cores from run to run (at times
+# two on one), which moves a path's throughput by a third between runs of the same binaries.
+PINNED = {}
+
+
+def pinned(role, args):
+    cpu = PINNED.get(role)
+    return args if cpu is None else ["taskset", "-c", cpu] + list(args)
+
+
+def start(args, role="relay"):
+    return subprocess.Popen(pinned(role, args), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
 
 def first_line_port(process):
@@ -168,36 +184,36 @@ def run(build, path, clip, loops, fast, before=None):
         sim_args = [tool(SIM), "--clip", clip, "--stamp", "--loop", str(loops)]
     if path == "ffmpeg":
         sim_args.append("--raw")
-    sim = start(sim_args)
+    sim = start(sim_args, "source")
     sim_port = first_line_port(sim)
     relay = None
     idle_rss = None
     idle_cpu = 0.0
     try:
         if path == "direct":
-            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(sim_port)])
+            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(sim_port)], "reader")
         elif path == "forwarder":
             relay = start([tool(FORWARDER), "0", str(sim_port)])
             port = first_line_port(relay)
             idle_rss = status_kib(relay.pid, "VmRSS")
             idle_cpu = cpu_so_far(relay.pid)
-            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(port)])
+            reader = start([tool(READER), "--format", "scrcpy", "--connect", str(port)], "reader")
         elif path in ("relay", "before"):
             port = free_port()
             relay = start([tool(RELAY) if path == "relay" else before, "bench", str(port), str(sim_port)])
             wait_for(lambda: listening(port))
             idle_rss = status_kib(relay.pid, "VmRSS")
             idle_cpu = cpu_so_far(relay.pid)
-            reader = start([tool(READER), "--format", "flv", "--connect", str(port)])
+            reader = start([tool(READER), "--format", "flv", "--connect", str(port)], "reader")
         else:
-            reader = start([tool(READER), "--format", "flv", "--listen", "0"])
+            reader = start([tool(READER), "--format", "flv", "--listen", "0"], "reader")
             port = first_line_port(reader)
             # The low-latency form: no probing backlog, every packet flushed at once.
-            relay = subprocess.Popen(
+            relay = subprocess.Popen(pinned("relay",
                 ["ffmpeg", "-nostdin", "-v", "error", "-fflags", "nobuffer", "-flags", "low_delay",
                  "-probesize", "32", "-analyzeduration", "0", "-f", "h264",
                  "-i", f"tcp://127.0.0.1:{sim_port}", "-c", "copy", "-flush_packets", "1",
-                 "-f", "flv", f"tcp://127.0.0.1:{port}"])
+                 "-f", "flv", f"tcp://127.0.0.1:{port}"]))
             # ffmpeg listens nowhere; its start-up ends when it has connected to the source (what
             # it relays in the millisecond until the check sees that counts as start-up).
             wait_for(lambda: connected_to(sim_port), step=0.001)
@@ -225,9 +241,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--loops", type=int, default=50, help="clip repetitions in the throughput run")
+    parser.add_argument("--rounds", type=int, default=5,
+                        help="throughput rounds, every path once a round in turn; the table has the medians")
     parser.add_argument("--before", help="another tavimo-relay, measured in the same run (e.g. the last release's)")
     parser.add_argument("--clips", default=",".join(CLIPS), help="which clips, by bit rate: " + ", ".join(CLIPS))
+    parser.add_argument("--cpus", help="three CPU numbers, e.g. 3,5,7: the source, the relaying process and the "
+                        "reader each kept on its own")
     args = parser.parse_args()
+    if args.cpus:
+        cpus = args.cpus.split(",")
+        if len(cpus) != 3 or not all(c.isdigit() for c in cpus):
+            sys.exit("--cpus takes three CPU numbers")
+        PINNED.update(zip(("source", "relay", "reader"), cpus))
     build = os.path.abspath(args.build)
     for name in (SIM, RELAY, FORWARDER, READER, SOURCE):
         if not os.access(os.path.join(build, name), os.X_OK):
@@ -239,73 +264,93 @@ def main():
             sys.exit(f"no clip {rate}; there are {', '.join(CLIPS)}")
         clip = os.path.join(build, "bench", f"clip-1080p60-{rate}.h264")
         make_clip(clip, rate, CLIPS[rate])
-        measure_clip(build, clip, args.loops, args.before)
+        measure_clip(build, clip, args.loops, args.rounds, args.before)
 
 
-def measure_clip(build, clip, loops, before):
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def measure_clip(build, clip, loops, rounds, before):
     mbit = os.path.getsize(clip) * 8 / (CLIP_FRAMES / 60) / 1e6
     names = {"direct": "source to reader (no relay)", "forwarder": "plain byte forwarder",
              "relay": "tavimo-relay", "ffmpeg": "ffmpeg -c copy -f flv"}
     if before:
         names = {**{k: v for k, v in names.items() if k != "ffmpeg"}, "before": "tavimo-relay, --before build",
                  "ffmpeg": names["ffmpeg"]}
-    rows = {}
-    for path in names:
-        throughput = run(build, path, clip, loops, fast=True, before=before)
-        latency = run(build, path, clip, 1, fast=False, before=before)
-        rows[path] = (throughput, latency)
+    # The machine's speed drifts within a run (other work, the clock, where the scheduler puts
+    # the processes), so every path runs once per round, in turn, and the ratios are taken
+    # within a round: a drift then moves both sides of a ratio alike.
+    fast_runs = {path: [] for path in names}
+    for _ in range(rounds):
+        for path in names:
+            fast_runs[path].append(run(build, path, clip, loops, fast=True, before=before))
+    paced = {path: run(build, path, clip, 1, fast=False, before=before) for path in names}
 
-    base = rows["direct"][1]["latency_us"]
+    def mb_s(result):
+        return result["bytes"] / result["seconds"] / 1e6 if result["seconds"] else 0.0
+
+    def relaying_gb(result):
+        return (cpu(result["usage"]) - result["idle_cpu"]) / (result["bytes"] / 1e9) if result["usage"] else None
+
+    def process_gb(result):
+        return cpu(result["usage"]) / (result["bytes"] / 1e9) if result["usage"] else None
+
+    def whole_gb(result):
+        spent = cpu(result["usage"]) - result["idle_cpu"] + cpu(result["source_usage"]) + cpu(result["reader_usage"])
+        return spent / (result["bytes"] / 1e9)
+
+    def ratios(path, figure, against="forwarder"):
+        return [figure(a) / figure(b) for a, b in zip(fast_runs[path], fast_runs[against]) if figure(b)]
+
+    def spread(values, digits=2):
+        return f"{median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
+
+    base = paced["direct"]["latency_us"]
     print(f"\nclip: 1920x1080, 60 fps, {mbit:.1f} Mbit/s, {CLIP_FRAMES} frames; "
-          f"throughput over {loops} plays as fast as possible, latency at 60 fps "
-          f"(first 60 frames skipped)")
+          f"throughput over {loops} plays as fast as possible, medians of {rounds} interleaved rounds "
+          f"(range); latency at 60 fps (first 60 frames skipped)")
     print("CPU s/GB relaying: the relaying process from the moment it listens (ffmpeg: from its "
           "connection to the source), start-up left out; whole process: from its start\n")
-    print("| path | MB/s | CPU s/GB relaying | CPU s/GB relaying, whole process | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB) |")
+    print("| path | MB/s | CPU s/GB relaying | CPU s/GB relaying, whole process | CPU s/GB whole path | latency p50 / p99 (µs) | added p50 / p99 (µs) | peak RSS (MiB) | RSS growth (MiB), most |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    cpu_gb = {}
-    process_gb = {}
-    for path, (fast, paced) in rows.items():
-        mb_s = fast["bytes"] / fast["seconds"] / 1e6 if fast["seconds"] else 0
-        gb = fast["bytes"] / 1e9
-        usage = fast["usage"]
-        relay_cpu = cpu(usage) - fast["idle_cpu"]
-        cpu_gb[path] = relay_cpu / gb if usage else None
-        process_gb[path] = cpu(usage) / gb if usage else None
-        relaying = f"{cpu_gb[path]:.2f}" if usage else "—"
-        process = f"{process_gb[path]:.2f}" if usage else "—"
-        whole = f"{(relay_cpu + cpu(fast['source_usage']) + cpu(fast['reader_usage'])) / gb:.2f}"
-        peak = fast["peak_rss_kib"]
-        rss = f"{peak / 1024:.1f}" if peak else "—"
-        growth = f"{(peak - fast['idle_rss_kib']) / 1024:.1f}" if peak and fast["idle_rss_kib"] else "—"
-        lat = paced["latency_us"]
+    for path, results in fast_runs.items():
+        has_relay = results[0]["usage"] is not None
+        relaying = spread([relaying_gb(r) for r in results]) if has_relay else "—"
+        process = f"{median([process_gb(r) for r in results]):.2f}" if has_relay else "—"
+        peaks = [r["peak_rss_kib"] for r in results if r["peak_rss_kib"]]
+        rss = f"{max(peaks) / 1024:.1f}" if peaks else "—"
+        growths = [r["peak_rss_kib"] - r["idle_rss_kib"] for r in results if r["peak_rss_kib"] and r["idle_rss_kib"]]
+        growth = f"{max(growths) / 1024:.1f}" if growths else "—"
+        lat = paced[path]["latency_us"]
         added = "—" if path == "direct" else f"{lat['p50'] - base['p50']:.0f} / {lat['p99'] - base['p99']:.0f}"
-        print(f"| {names[path]} | {mb_s:.0f} | {relaying} | {process} | {whole} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
+        print(f"| {names[path]} | {spread([mb_s(r) for r in results], 0)} | {relaying} | {process} "
+              f"| {median([whole_gb(r) for r in results]):.2f} | {lat['p50']:.0f} / {lat['p99']:.0f} | {added} "
               f"| {rss} | {growth} |")
 
-    mb = {p: rows[p][0]["bytes"] / rows[p][0]["seconds"] for p in rows}
-    relay_lat = rows["relay"][1]["latency_us"]
-    relay_rss = rows["relay"][0]["peak_rss_kib"] / 1024
-    relay_growth = relay_rss - rows["relay"][0]["idle_rss_kib"] / 1024
-    source_ratio = mb["direct"] / mb["forwarder"]
+    relay_lat = paced["relay"]["latency_us"]
+    relay_rss = max(r["peak_rss_kib"] for r in fast_runs["relay"]) / 1024
+    relay_growth = max(r["peak_rss_kib"] - r["idle_rss_kib"] for r in fast_runs["relay"]) / 1024
+    source_ratio = median(ratios("direct", mb_s))
     print(f"\nsource {source_ratio:.1f}x the forwarder's throughput (needs >= 1.5x for the ratios to mean "
           f"anything): {'ok' if source_ratio >= 1.5 else 'TOO SLOW, ratios not meaningful'}")
-    cpu_ratio = cpu_gb["relay"] / cpu_gb["forwarder"]
+    throughput = ratios("relay", mb_s)
+    cpu_ratio = ratios("relay", relaying_gb)
+    versus_ffmpeg = ratios("relay", mb_s, against="ffmpeg")
     goals = [
-        (f"throughput {mb['relay'] / mb['forwarder'] * 100:.0f}% of the forwarder", mb["relay"] >= 0.9 * mb["forwarder"], ">= 90%"),
-        (f"CPU per GB {cpu_ratio:.2f}x the forwarder's, whole process "
-         f"{process_gb['relay'] / process_gb['forwarder']:.2f}x", cpu_ratio <= 1.2, "<= 1.2x"),
-        (f"throughput {mb['relay'] / mb['ffmpeg']:.1f}x ffmpeg", mb["relay"] >= 3 * mb["ffmpeg"], ">= 3x"),
+        (f"throughput {spread(throughput)} of the forwarder's", median(throughput) >= 0.9, ">= 0.9, the median"),
+        (f"CPU per GB {spread(cpu_ratio)} times the forwarder's, whole process "
+         f"{median(ratios('relay', process_gb)):.2f}", median(cpu_ratio) <= 1.2, "<= 1.2, the median"),
+        (f"throughput {spread(versus_ffmpeg, 1)} times ffmpeg's", median(versus_ffmpeg) >= 3, ">= 3, the median"),
         (f"added p99 latency {relay_lat['p99'] - base['p99']:.0f} µs", relay_lat["p99"] - base["p99"] <= 1000, "<= 1000 µs"),
-        (f"RSS {relay_rss:.1f} MiB peak, {relay_growth:.1f} MiB for the relay", relay_growth <= 8, "<= 8 MiB"),
+        (f"RSS {relay_rss:.1f} MiB peak, {relay_growth:.1f} MiB for the relay at most", relay_growth <= 8, "<= 8 MiB"),
     ]
     print()
     for text, met, goal in goals:
         print(f"- {text} (goal {goal}): {'met' if met else 'NOT met'}")
-    if "before" in rows:
-        print(f"- the --before build: throughput {mb['before'] / mb['forwarder'] * 100:.0f}% of the forwarder, "
-              f"CPU per GB {cpu_gb['before'] / cpu_gb['forwarder']:.2f}x the forwarder's, "
-              f"whole process {process_gb['before'] / process_gb['forwarder']:.2f}x")
+    if "before" in fast_runs:
+        print(f"- the --before build: throughput {spread(ratios('before', mb_s))} of the forwarder's, "
+              f"CPU per GB {spread(ratios('before', relaying_gb))} times the forwarder's")
 
 
 if __name__ == "__main__":
