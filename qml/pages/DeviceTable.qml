@@ -1,5 +1,6 @@
 import QtQuick 2.14
 import QtQuick.Controls 2.14
+import QtQuick.Window 2.14
 import Devices 1.0
 import "../widget"
 
@@ -86,6 +87,35 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Device List")
+
+            // Scrolls just far enough that `item`, a control in one of the rows, shows whole, and
+            // its row with it where the row fits the view (so the phone's name shows too).
+            function reveal(item) {
+                var row = item
+                while (row && row.parent !== list.contentItem)
+                    row = row.parent
+                if (!row)
+                    return
+                var shown = row.height <= list.height ? row : item
+                var margin = shown === row ? 0 : 8
+                var top = shown.mapToItem(list.contentItem, 0, 0).y - margin
+                var bottom = top + shown.height + 2 * margin
+                var y = list.contentY
+                if (top < y)
+                    y = top
+                else if (bottom > y + list.height)
+                    y = bottom - list.height
+                list.contentY = Math.max(list.originY, Math.min(y, list.originY + list.contentHeight - list.height))
+            }
+
+            // A keyboard user's focus can move to a control the list has scrolled away.
+            Connections {
+                target: table.Window.window
+                function onActiveFocusItemChanged() {
+                    if (table.Window.activeFocusItem)
+                        list.reveal(table.Window.activeFocusItem)
+                }
+            }
 
             delegate: DeviceRow {
                 id: row

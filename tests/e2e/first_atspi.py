@@ -506,6 +506,63 @@ class KeyboardRows(KeyboardUser, unittest.TestCase):
         atspi.wait_until(lambda: "Start" in self.focused(program), 20, "the stream to stop on Enter")
 
 
+class KeyboardLongList(KeyboardUser, unittest.TestCase):
+    """More phones than the list shows: Tab and Shift+Tab through every row's controls scroll
+    the list so that the row with the focus shows whole."""
+
+    def test_focus_brings_its_row_into_view(self):
+        # Three rows of 100 px are more than the list's 260 px show.
+        with_adb_server(self)
+        names = ["Tavimo Keys A", "Tavimo Keys B", "Tavimo Keys C"]
+        for n, name in enumerate(names):
+            phone = Phone(name, f"TAVKEY2{n}")
+            self.addCleanup(phone.unplug)
+        program = Program(self, {"scrcpy-server": ("stand-in for the capture server\n", 0o644)})
+        for name in names:
+            program.row(name)
+        session = program.session
+        desktop = session._pyatspi.DESKTOP_COORDS
+        focused_state = session._pyatspi.STATE_FOCUSED
+        view = session.find(program.app, "list", "Device List").queryComponent().getExtents(desktop)
+
+        def focus_in_list():
+            """(row, name) of the focused control when the focus is in the list, else None."""
+            for row in program.rows():
+                for item in session.items(row, showing_only=False):
+                    if item.getState().contains(focused_state):
+                        return row, item.name
+            return None
+
+        def row_in_view(row):
+            box = row.queryComponent().getExtents(desktop)
+            return view.y <= box.y and box.y + box.height <= view.y + view.height
+
+        # The rows in the list's order (the order adb lists the phones in).
+        order = [next(n for n in names if r.name.startswith(n)) for r in program.rows()]
+        self.assertEqual(sorted(order), names)
+        # From the menu button forwards to the last row's last control, then back to the first
+        # row's first.
+        self.tab_to(program, "Menu")
+        for key, last, control in (("Tab", order[-1], "Stop Audio"), ("shift+Tab", order[0], "Source")):
+            with self.subTest(key=key):
+                rows_met = []
+                where = focus_in_list()
+                for _ in range(40):
+                    before = (where[0].name, where[1]) if where else None
+                    self.key(key)
+                    where = atspi.wait_until(
+                        lambda: (lambda w: w if w and (w[0].name, w[1]) != before else None)(focus_in_list()), 5,
+                        "the focus to move to the next control in the list")
+                    row, name = where
+                    phone = next(n for n in names if row.name.startswith(n))
+                    if phone not in rows_met:
+                        rows_met.append(phone)
+                    atspi.wait_until(lambda: row_in_view(row), 5, f"row {phone!r}, which has the focus, in view")
+                    if phone == last and name == control:
+                        break
+                self.assertEqual(rows_met, order if key == "Tab" else order[::-1])
+
+
 class KeyboardSettings(KeyboardUser, unittest.TestCase):
     """The settings dialog without a mouse: it opens from the menu with Enter, Tab walks its
     controls in reading order, Enter opens a drop-down's list and takes the marked entry,
