@@ -108,9 +108,11 @@ TestCase {
         compare(toast.text, "second message")
         verify(Qt.colorEqual(toast.color, "#ee4000"))
         tryVerify(function() { return !toast.shown }, 6000, "toast hides again")
-        // Hidden by its own period, not by the first one's, which ended 1500 ms after this.
+        // Hidden by its own period (3500 ms), not by the first one's, which ended 1500 ms after
+        // this. A QML Timer of that length can fire a little early against Date.now() (100 ms
+        // seen on a loaded machine), so the bound lies well between the two.
         var shownFor = Date.now() - secondShown
-        verify(shownFor >= 3400, "second message stayed " + shownFor + " ms")
+        verify(shownFor >= 3000, "second message stayed " + shownFor + " ms")
     }
 
     function test_coverWithTwoDialogs_data() {
