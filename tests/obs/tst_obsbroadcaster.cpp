@@ -321,7 +321,13 @@ void TestObsBroadcaster::addCreatesThenUpdates()
     QCOMPARE(sceneItemsOf(name), 1);
     // The update makes the broadcaster reopen its media source; once in a dozen runs that took
     // over 15 s to show the new stream's picture (the first picture's time is checked above).
-    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(name), 30000);
+    // Bounded by the clock: QTRY counts its polls, and each poll's screenshot takes its own time.
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    while (!showsPicture(name) && sinceUpdate.elapsed() < 30000)
+        QTest::qWait(100);
+    qInfo("update to the new stream's picture in OBS: %lld ms", sinceUpdate.elapsed());
+    QVERIFY2(showsPicture(name), "no picture of the new stream within 30 s");
 
     // Taken out of the scene by the user: the next press puts it back, still one input.
     QCOMPARE(call(QStringLiteral("RemoveSceneItem"), {{QStringLiteral("sceneName"), obs_->sceneName()},
