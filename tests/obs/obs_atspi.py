@@ -136,8 +136,15 @@ class AddToObs(unittest.TestCase):
 
     def add_and_wait(self, row, serial, earlier):
         """Presses the row's Add to OBS and waits for the outcome for that phone."""
-        self.session.press(atspi.wait_until(lambda: (self.session.items(row, "push button", "Add to OBS")
-                                                     or [None])[0], 30, "the Add to OBS button"))
+        def press():
+            # Found and pressed in one go: the row may draw its button anew in between, and the
+            # old one then has no action any more (a press that raises did not happen).
+            buttons = self.session.items(row, "push button", "Add to OBS")
+            if not buttons:
+                return False
+            self.session.press(buttons[0])
+            return True
+        atspi.wait_until(press, 30, "the Add to OBS button pressed")
         done = f"Add to OBS: {serial} ObsOutcome::OK"
         atspi.wait_until(lambda: log_text().count(done) > earlier, 30, f"{serial} in OBS")
 
