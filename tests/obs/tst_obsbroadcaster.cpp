@@ -321,13 +321,21 @@ void TestObsBroadcaster::addCreatesThenUpdates()
     QCOMPARE(sceneItemsOf(name), 1);
     // The update makes the broadcaster reopen its media source; once in a dozen runs that took
     // over 15 s to show the new stream's picture (the first picture's time is checked above).
-    // Bounded by the clock: QTRY counts its polls, and each poll's screenshot takes its own time.
+    // The source may keep the old stream's last picture for a moment and go dark while it
+    // reopens, so a picture counts once it has stayed for 3 s. Bounded by the clock: QTRY
+    // counts its polls, and in two runs its 30 s of polls took under 8 s.
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    while (!showsPicture(name) && sinceUpdate.elapsed() < 30000)
+    QElapsedTimer lit;
+    while (sinceUpdate.elapsed() < 30000 && !(lit.isValid() && lit.elapsed() >= 3000)) {
+        if (!showsPicture(name))
+            lit.invalidate();
+        else if (!lit.isValid())
+            lit.start();
         QTest::qWait(100);
-    qInfo("update to the new stream's picture in OBS: %lld ms", sinceUpdate.elapsed());
-    QVERIFY2(showsPicture(name), "no picture of the new stream within 30 s");
+    }
+    qInfo("update to a lasting picture in OBS: %lld ms", sinceUpdate.elapsed());
+    QVERIFY2(lit.isValid() && lit.elapsed() >= 3000, "no lasting picture of the new stream within 30 s");
 
     // Taken out of the scene by the user: the next press puts it back, still one input.
     QCOMPARE(call(QStringLiteral("RemoveSceneItem"), {{QStringLiteral("sceneName"), obs_->sceneName()},
