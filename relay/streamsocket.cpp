@@ -7,8 +7,11 @@
 
 namespace {
 
-// Most bytes read ahead of what was asked for: a few packets per call, few pages resident.
-constexpr std::size_t kReadAhead = 256 * 1024;
+// Most bytes read ahead of what was asked for: a dozen packets per call at a high bit rate.
+// With fewer, larger reads, and so fewer, larger gathered writes, the relay costs less per
+// byte than a forwarder that moves 256 KiB a call; only the first pages of the buffer, this
+// much beyond the packet begun, ever become resident.
+constexpr std::size_t kReadAhead = 1024 * 1024;
 
 } // namespace
 
@@ -26,10 +29,10 @@ StreamSocket::StreamSocket(qintptr descriptor, std::size_t largestRead, const QB
 StreamSocket::Status StreamSocket::receive(std::size_t length, bool readAhead)
 {
     length = std::min(length, capacity_ - kReadAhead);
-    // Bytes still to be parsed move to the front once the read-ahead part is used up, so the
-    // reads keep to the first pages of the buffer, which stay in the cache (moving the part of
-    // a frame left costs less than reading into cold pages across the whole buffer).
-    if (begin_ > 0 && (begin_ >= kReadAhead || capacity_ - begin_ < length || begin_ == end_)) {
+    // Bytes not yet consumed (the relay: the packet begun) move to the front before every read,
+    // so the reads keep to the same first pages of the buffer, which stay in the cache: moving
+    // part of a packet costs less than reading into pages the cache no longer holds.
+    if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, buffered());
         end_ -= begin_;
         begin_ = 0;
