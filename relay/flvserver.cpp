@@ -200,6 +200,9 @@ struct FLVServer::Viewer
     TagBatch batch;
     // When the broadcaster last took bytes.
     QElapsedTimer sinceProgress;
+    // A broadcaster that takes bytes, only slower than the phone sends, holds the phone back as a
+    // plain forwarder would; one that has taken nothing for a while has paused, and does not.
+    bool holdsPhone() const { return link.queued() > 0 && sinceProgress.elapsed() < kPauseMs; }
     std::uint64_t sentBefore = 0;
 };
 
@@ -468,14 +471,17 @@ void FLVServer::leave(Session &session)
 }
 
 // Every video packet that has arrived whole goes out, gathered into one write; false when the
-// phone's stream is broken (reported).
+// phone's stream is broken (reported). While the broadcaster holds the phone back, packets not
+// begun wait in the receive buffer until the queue has gone out, and then leave from there
+// rather than being copied into the queue behind it.
 bool FLVServer::relayVideo(Session &session)
 {
     PacketState &packet = session.packet;
     StreamSocket &video = session.video;
+    const bool held = session.viewer && session.viewer->holdsPhone();
     for (;;) {
         if (!packet.haveHeader) {
-            if (video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
+            if (held || video.buffered() < std::size_t(streamreader::kPacketHeaderSize))
                 break;
             packet.header = streamreader::parsePacketHeader(video.data());
             video.consume(streamreader::kPacketHeaderSize);
@@ -554,9 +560,9 @@ bool FLVServer::phoneAlive(Session &session)
 }
 
 // Sends what is queued for the broadcaster and asks for a key frame when its gap may end.
-// Gives whether the phone is held back: a broadcaster that reads, only slower than the phone
-// sends, holds it back as a plain forwarder would, so its bytes are not copied into the
-// queue; one that has paused does not, so the phone is read on and the queue takes the stream.
+// Gives whether the phone is held back (Viewer::holdsPhone): then it is read no further than
+// the packet begun; a broadcaster that has paused does not hold it, so the phone is read on and
+// the queue takes the stream.
 bool FLVServer::serveViewer(Session &session)
 {
     Viewer &viewer = *session.viewer;
@@ -567,7 +573,7 @@ bool FLVServer::serveViewer(Session &session)
         viewer.sentBefore = broadcaster.sent();
         viewer.sinceProgress.restart();
     }
-    const bool holdPhone = broadcaster.queued() > 0 && viewer.sinceProgress.elapsed() < kPauseMs;
+    const bool holdPhone = viewer.holdsPhone();
     // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
     if (broadcaster.queued() > 0 && !broadcaster.flush()) {
         leave(session);
@@ -578,7 +584,7 @@ bool FLVServer::serveViewer(Session &session)
 
 // Reads what the phone has sent (picture and sound); true when something came, so the next
 // round goes on without waiting. While the phone is held back only the packet begun is read
-// to its end: bytes read ahead of it would go into the queue, as a copy, behind it.
+// to its end: the phone then waits, as behind a plain forwarder.
 bool FLVServer::receiveFromPhone(Session &session, bool holdPhone)
 {
     const PacketState &packet = session.packet;
