@@ -17,7 +17,10 @@ machine). The throughput runs are fed by tavimo-bench-source, which writes a str
 memory beforehand; its own rate (the row without a relay) must be at least 1.5 times the
 forwarder's, or the ratios measure the source rather than the paths, and the run says so.
 
-    python3 bench/relay_bench.py [--build build] [--loops 50] [--rounds 5] [--cpus 3,5,7] [--before <tavimo-relay>]
+    python3 bench/relay_bench.py [--build build] [--gb 4 | --loops 50] [--rounds 5] [--cpus 3,5,7] [--before <tavimo-relay>]
+
+Each throughput run carries about --gb GB (as many plays of the clip as that takes), so that a
+run of either clip lasts long enough for its start to weigh little; --loops sets the plays instead.
 
 Throughput, CPU and memory come from --rounds rounds in which every path runs once in turn;
 the table gives each figure's median over the rounds with its range, and each ratio to the
@@ -240,7 +243,8 @@ def run(build, path, clip, loops, fast, before=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
-    parser.add_argument("--loops", type=int, default=50, help="clip repetitions in the throughput run")
+    parser.add_argument("--gb", type=float, default=4, help="about how many GB each throughput run carries")
+    parser.add_argument("--loops", type=int, help="clip repetitions in a throughput run, instead of --gb")
     parser.add_argument("--rounds", type=int, default=5,
                         help="throughput rounds, every path once a round in turn; the table has the medians")
     parser.add_argument("--before", help="another tavimo-relay, measured in the same run (e.g. the last release's)")
@@ -264,7 +268,8 @@ def main():
             sys.exit(f"no clip {rate}; there are {', '.join(CLIPS)}")
         clip = os.path.join(build, "bench", f"clip-1080p60-{rate}.h264")
         make_clip(clip, rate, CLIPS[rate])
-        measure_clip(build, clip, args.loops, args.rounds, args.before)
+        loops = args.loops or max(1, round(args.gb * 1e9 / os.path.getsize(clip)))
+        measure_clip(build, clip, loops, args.rounds, args.before)
 
 
 def median(values):
