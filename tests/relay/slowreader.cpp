@@ -32,8 +32,16 @@ bool SlowReader::connectTo(quint16 port)
     return socket_.setSocketDescriptor(fd);
 }
 
+void SlowReader::trickle()
+{
+    socket_.setReadBufferSize(kTrickleBytes);
+    QObject::connect(&trickle_, &QTimer::timeout, [this] { bytes_ += socket_.readAll(); });
+    trickle_.start(kTrickleMs);
+}
+
 void SlowReader::resume()
 {
+    trickle_.stop();
     socket_.setReadBufferSize(0);
     bytes_ += socket_.readAll();
 }

@@ -115,6 +115,7 @@ private slots:
     void streams();
     void pausingBroadcaster_data();
     void pausingBroadcaster();
+    void slowBroadcasterHoldsThePhoneBack();
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
     void secondBroadcasterRefused_data();
@@ -299,6 +300,40 @@ void TestFlvServer::pausingBroadcaster()
         QCOMPARE(letters.count('P'), phone.repeatsSent());
         QCOMPARE(phone.controlReceived(), QByteArray());
     }
+}
+
+// A broadcaster that keeps reading, only far slower than the phone sends, holds the phone back
+// as a plain forwarder would: the stream waits on the phone's side, not in the relay's queue,
+// so a queue much smaller than what the phone sends meanwhile drops nothing, and every frame
+// arrives in order once the broadcaster catches up.
+void TestFlvServer::slowBroadcasterHoldsThePhoneBack()
+{
+    const QByteArray frame = packet(0, framePayload(0x41, 50000));
+    FakeCaptureServer phone;
+    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
+    phone.setRepeat(frame, 2);
+    Relay relay(this, phone.port(), testenv::freeTcpPort(), 2 * 1024 * 1024);
+    SlowReader broadcaster;
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+    QVERIFY(broadcaster.connectTo(relay.listenPort));
+    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
+
+    // About 3 MB/s taken against 25 MB/s sent: the phone gets 24 MB ahead of the broadcaster,
+    // twelve times the queue's limit.
+    broadcaster.trickle();
+    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() - broadcaster.received().size() >= 24 * 1024 * 1024,
+                             30000);
+    broadcaster.resume();
+    phone.stopRepeat();
+    phone.closeVideo();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 4, 7}), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(broadcaster.received().endsWith(kEndTag), 10000);
+    bool ok = false;
+    const QByteArray letters = tagLetters(parseFlv(broadcaster.received(), &ok));
+    QVERIFY(ok);
+    QVERIFY2(QRegularExpression("^MCKP+E$").match(QString::fromLatin1(letters)).hasMatch(), letters.right(200).constData());
+    QCOMPARE(letters.count('P'), phone.repeatsSent());
+    QCOMPARE(phone.controlReceived(), QByteArray());
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
