@@ -115,7 +115,6 @@ private slots:
     void streams();
     void pausingBroadcaster_data();
     void pausingBroadcaster();
-    void slowBroadcasterHoldsThePhoneBack();
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
     void secondBroadcasterRefused_data();
@@ -250,22 +249,28 @@ void TestFlvServer::streams()
 
 void TestFlvServer::pausingBroadcaster_data()
 {
-    QTest::addColumn<int>("queueLimit");
-    QTest::addColumn<int>("pauseBytes"); // what the phone sends while the broadcaster reads nothing
+    QTest::addColumn<int>("queueLimit"); // MiB
+    QTest::addColumn<bool>("trickles");  // the broadcaster reads on at a trickle instead of pausing
+    QTest::addColumn<int>("ahead");      // MiB the phone gets ahead of what the broadcaster has taken
     QTest::addColumn<QString>("tags");   // pattern of the tags the broadcaster gets
     QTest::addColumn<bool>("resetAsked");
 
     // Far more than the socket buffers hold; the relay queues it all and loses nothing.
-    QTest::newRow("pause within the queue limit") << 64 << 24 << "^MCKP+E$" << false;
+    QTest::newRow("pause within the queue limit") << 64 << false << 24 << "^MCKP+E$" << false;
     // Past the limit frames are dropped; once the queue has drained the phone is asked for a
     // key frame, and the stream resumes with its configuration and that key frame.
-    QTest::newRow("pause past the queue limit") << 2 << 24 << "^MCKP+CKP+E$" << true;
+    QTest::newRow("pause past the queue limit") << 2 << false << 24 << "^MCKP+CKP+E$" << true;
+    // About 3 MB/s taken against 25 MB/s sent, without a stop long enough to count as a pause:
+    // the broadcaster holds the phone back as a plain forwarder would, so the stream waits on
+    // the phone's side, not in the queue, and nothing is dropped.
+    QTest::newRow("reading at a trickle holds the phone back") << 2 << true << 24 << "^MCKP+E$" << false;
 }
 
 void TestFlvServer::pausingBroadcaster()
 {
     QFETCH(int, queueLimit);
-    QFETCH(int, pauseBytes);
+    QFETCH(bool, trickles);
+    QFETCH(int, ahead);
     QFETCH(QString, tags);
     QFETCH(bool, resetAsked);
 
@@ -280,8 +285,12 @@ void TestFlvServer::pausingBroadcaster()
     QVERIFY(broadcaster.connectTo(relay.listenPort));
     QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
 
-    broadcaster.pause();
-    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() >= pauseBytes * 1024 * 1024, 30000);
+    if (trickles)
+        broadcaster.trickle();
+    else
+        broadcaster.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() - broadcaster.received().size() >= ahead * 1024 * 1024,
+                             30000);
     broadcaster.resume();
     if (resetAsked)
         QTRY_COMPARE_WITH_TIMEOUT(phone.controlReceived(), QByteArray(1, char(17)), 10000);
@@ -300,40 +309,6 @@ void TestFlvServer::pausingBroadcaster()
         QCOMPARE(letters.count('P'), phone.repeatsSent());
         QCOMPARE(phone.controlReceived(), QByteArray());
     }
-}
-
-// A broadcaster that keeps reading, only far slower than the phone sends, holds the phone back
-// as a plain forwarder would: the stream waits on the phone's side, not in the relay's queue,
-// so a queue much smaller than what the phone sends meanwhile drops nothing, and every frame
-// arrives in order once the broadcaster catches up.
-void TestFlvServer::slowBroadcasterHoldsThePhoneBack()
-{
-    const QByteArray frame = packet(0, framePayload(0x41, 50000));
-    FakeCaptureServer phone;
-    phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
-    phone.setRepeat(frame, 2);
-    Relay relay(this, phone.port(), testenv::freeTcpPort(), 2 * 1024 * 1024);
-    SlowReader broadcaster;
-    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
-    QVERIFY(broadcaster.connectTo(relay.listenPort));
-    QTRY_VERIFY_WITH_TIMEOUT(relay.codes.contains(6), 10000);
-
-    // About 3 MB/s taken against 25 MB/s sent: the phone gets 24 MB ahead of the broadcaster,
-    // twelve times the queue's limit.
-    broadcaster.trickle();
-    QTRY_VERIFY_WITH_TIMEOUT(phone.repeatsSent() * frame.size() - broadcaster.received().size() >= 24 * 1024 * 1024,
-                             30000);
-    broadcaster.resume();
-    phone.stopRepeat();
-    phone.closeVideo();
-    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 4, 7}), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(broadcaster.received().endsWith(kEndTag), 10000);
-    bool ok = false;
-    const QByteArray letters = tagLetters(parseFlv(broadcaster.received(), &ok));
-    QVERIFY(ok);
-    QVERIFY2(QRegularExpression("^MCKP+E$").match(QString::fromLatin1(letters)).hasMatch(), letters.right(200).constData());
-    QCOMPARE(letters.count('P'), phone.repeatsSent());
-    QCOMPARE(phone.controlReceived(), QByteArray());
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
