@@ -11,6 +11,7 @@ SlowReader::SlowReader()
         if (socket_.readBufferSize() == 0)
             bytes_ += socket_.readAll();
     });
+    QObject::connect(&trickle_, &QTimer::timeout, [this] { bytes_ += socket_.readAll(); });
 }
 
 bool SlowReader::connectTo(quint16 port)
@@ -35,7 +36,6 @@ bool SlowReader::connectTo(quint16 port)
 void SlowReader::trickle()
 {
     socket_.setReadBufferSize(kTrickleBytes);
-    QObject::connect(&trickle_, &QTimer::timeout, [this] { bytes_ += socket_.readAll(); });
     trickle_.start(kTrickleMs);
 }
 
