@@ -569,17 +569,18 @@ bool FLVServer::serveViewer(Session &session)
     BroadcasterLink &broadcaster = viewer.link;
     if (viewer.gate.askForKeyFrame(broadcaster.queued()))
         askForKeyFrame(session.control);
-    if (broadcaster.sent() != viewer.sentBefore) {
-        viewer.sentBefore = broadcaster.sent();
-        viewer.sinceProgress.restart();
-    }
-    const bool holdPhone = viewer.holdsPhone();
     // While bytes keep coming, no wait is needed: one call each way, as a forwarder does.
     if (broadcaster.queued() > 0 && !broadcaster.flush()) {
         leave(session);
         return false;
     }
-    return holdPhone;
+    if (broadcaster.sent() != viewer.sentBefore) {
+        viewer.sentBefore = broadcaster.sent();
+        viewer.sinceProgress.restart();
+    }
+    // Judged after the flush: a queue that has just gone out holds nothing back, and the wait
+    // that follows must have the phone to wake it.
+    return viewer.holdsPhone();
 }
 
 // Reads what the phone has sent (picture and sound); true when something came, so the next

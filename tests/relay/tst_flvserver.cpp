@@ -14,6 +14,13 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace relaystream;
 
@@ -104,6 +111,48 @@ QString timesFault(const QList<Tag> &tags)
     return QString();
 }
 
+// Plain blocking loopback sockets, for peers on their own threads.
+int listenLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 4) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int connectLoopback(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t sent = ::send(fd, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        done += sent;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestFlvServer : public QObject
@@ -115,6 +164,7 @@ private slots:
     void streams();
     void pausingBroadcaster_data();
     void pausingBroadcaster();
+    void fastPeers();
     void deviceHeaderMissing_data();
     void deviceHeaderMissing();
     void secondBroadcasterRefused_data();
@@ -309,6 +359,58 @@ void TestFlvServer::pausingBroadcaster()
         QCOMPARE(letters.count('P'), phone.repeatsSent());
         QCOMPARE(phone.controlReceived(), QByteArray());
     }
+}
+
+// A phone and a broadcaster at full speed, each on its own thread with blocking calls, as
+// a plain forwarder's peers would be. The broadcaster often falls behind for a moment, so the
+// relay keeps holding the phone back and letting it go again; letting go must happen as soon
+// as the queue has gone out, never only when the relay's wait runs out (its 50 ms slice): the
+// broadcaster must never wait that long for bytes the phone has long sent.
+void TestFlvServer::fastPeers()
+{
+    const QByteArray frames = packet(0, framePayload(0x41, 40000)).repeated(100);
+    const int plays = 600; // about 2.4 GB
+    quint16 phonePort = 0;
+    const int listener = listenLoopback(phonePort);
+    QVERIFY(listener >= 0);
+    std::thread phone([&] {
+        const int video = ::accept(listener, nullptr, nullptr);
+        sendAll(video, streamStart());
+        const int control = ::accept(listener, nullptr, nullptr);
+        for (int i = 0; i < plays; ++i) {
+            if (!sendAll(video, frames))
+                break;
+        }
+        ::close(video);
+        ::close(control);
+    });
+    Relay relay(this, phonePort);
+    QTRY_VERIFY_WITH_TIMEOUT(testenv::tcpListening(relay.listenPort), 5000);
+    qint64 longestGapMs = 0;
+    qint64 received = 0;
+    std::thread broadcaster([&] {
+        const int fd = connectLoopback(relay.listenPort);
+        std::vector<char> buffer(256 * 1024);
+        QElapsedTimer sinceRead;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0)
+                break;
+            if (received > 0)
+                longestGapMs = std::max(longestGapMs, sinceRead.elapsed());
+            sinceRead.start();
+            received += got;
+        }
+        ::close(fd);
+    });
+    broadcaster.join();
+    // A relay that never connected leaves the phone waiting in accept: this wakes it.
+    ::shutdown(listener, SHUT_RDWR);
+    phone.join();
+    ::close(listener);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.codes, (QList<int>{0, 2, 6, 4, 7}), 10000);
+    QVERIFY2(received > qint64(plays) * frames.size(), qPrintable(QString::number(received)));
+    QVERIFY2(longestGapMs < 40, qPrintable(QStringLiteral("the broadcaster waited %1 ms").arg(longestGapMs)));
 }
 
 void TestFlvServer::deviceHeaderMissing_data()
