@@ -20,7 +20,7 @@ bool BroadcasterLink::offer(const platform::SendPiece *pieces, int count)
             return false;
         }
         taken = std::size_t(took);
-        sent_ += taken;
+        recordSent(taken);
     }
     for (int i = 0; i < count; ++i) {
         const std::size_t skip = std::min(taken, pieces[i].length);
@@ -40,11 +40,19 @@ bool BroadcasterLink::flush()
             break;
         }
         queue_.pop(std::size_t(sent));
-        sent_ += std::uint64_t(sent);
+        recordSent(std::size_t(sent));
         if (std::size_t(sent) < run.length)
             break;
     }
     return !gone_;
+}
+
+void BroadcasterLink::recordSent(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    sent_ += bytes;
+    sinceProgress_.restart();
 }
 
 bool BroadcasterLink::readInput()

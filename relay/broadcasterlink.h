@@ -9,13 +9,15 @@
 #include "relay/sendqueue.h"
 #include "relay/streamsocket.h"
 
+#include <QElapsedTimer>
+
 #include <cstddef>
 #include <cstdint>
 
 class BroadcasterLink
 {
 public:
-    explicit BroadcasterLink(qintptr descriptor) : socket_(descriptor) {}
+    explicit BroadcasterLink(qintptr descriptor) : socket_(descriptor) { sinceProgress_.start(); }
 
     qintptr descriptor() const { return socket_.descriptor(); }
     // Sends or queues the bytes; false once the broadcaster has gone (then nothing is taken).
@@ -32,10 +34,15 @@ public:
     bool gone() const { return gone_; }
     // Bytes the socket has taken so far.
     std::uint64_t sent() const { return sent_; }
+    // Milliseconds since the socket last took bytes (or since the link was made).
+    qint64 sinceProgressMs() const { return sinceProgress_.elapsed(); }
 
 private:
+    void recordSent(std::size_t bytes);
+
     StreamSocket socket_;
     SendQueue queue_;
+    QElapsedTimer sinceProgress_;
     std::uint64_t sent_ = 0;
     bool gone_ = false;
 };

@@ -188,7 +188,6 @@ struct FLVServer::Viewer
         : socket(std::move(connection)), link(socket->socketDescriptor()), gate(queueLimit)
     {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        sinceProgress.start();
     }
 
     std::unique_ptr<QTcpSocket> socket; // owns the descriptor the link uses
@@ -198,12 +197,9 @@ struct FLVServer::Viewer
     std::vector<std::uint8_t> heldConfig;
     // Video tags that leave together, pointing into the phone's receive buffer.
     TagBatch batch;
-    // When the broadcaster last took bytes.
-    QElapsedTimer sinceProgress;
     // A broadcaster that takes bytes, only slower than the phone sends, holds the phone back as a
     // plain forwarder would; one that has taken nothing for a while has paused, and does not.
-    bool holdsPhone() const { return link.queued() > 0 && sinceProgress.elapsed() < kPauseMs; }
-    std::uint64_t sentBefore = 0;
+    bool holdsPhone() const { return link.queued() > 0 && link.sinceProgressMs() < kPauseMs; }
 };
 
 // The start of the audio connection: the codec id, then for AAC its configuration packet,
@@ -573,10 +569,6 @@ bool FLVServer::serveViewer(Session &session)
     if (broadcaster.queued() > 0 && !broadcaster.flush()) {
         leave(session);
         return false;
-    }
-    if (broadcaster.sent() != viewer.sentBefore) {
-        viewer.sentBefore = broadcaster.sent();
-        viewer.sinceProgress.restart();
     }
     // Judged after the flush: a queue that has just gone out holds nothing back, and the wait
     // that follows must have the phone to wake it.
