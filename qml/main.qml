@@ -216,6 +216,9 @@ Window {
         }
         onDismissed: {
             mainCover.hide()
+            // Without an item named, the window can come back active with none focused, and
+            // Tab then reaches nothing.
+            topBar.focusMenuButton()
             main_window.requestActivate()
         }
     }

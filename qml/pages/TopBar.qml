@@ -12,6 +12,11 @@ XRoundedRectangle {
     readonly property real menuButtonRight: buttons.x + menuButton.x + menuButton.width
 
     signal menuButtonClick()
+
+    // The menu gives the keys back to the button that opened it.
+    function focusMenuButton() {
+        menuButton.forceActiveFocus()
+    }
     signal miniButtonClick()
     signal closeButtonClick()
     signal dragStarted()
