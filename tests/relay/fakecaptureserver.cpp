@@ -9,14 +9,17 @@ FakeCaptureServer::FakeCaptureServer(QObject *parent) : QObject(parent)
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, &FakeCaptureServer::onNewConnection);
     connect(&repeatTimer_, &QTimer::timeout, this, [this] {
-        if (videoOpen()) {
-            video_->write(timed(repeat_));
-            if (audio_ && !soundFrame_.isEmpty())
-                audio_->write(timed(relaystream::packet(0, soundFrame_)));
-            ++repeatsSent_;
-        } else {
+        if (!videoOpen()) {
             repeatTimer_.stop();
+            return;
         }
+        // Before the late tail is out, only the sound runs.
+        if (scriptDone_) {
+            video_->write(timed(repeat_));
+            ++repeatsSent_;
+        }
+        if (audio_ && !soundFrame_.isEmpty())
+            audio_->write(timed(relaystream::packet(0, soundFrame_)));
     });
 }
 
@@ -107,14 +110,17 @@ void FakeCaptureServer::writeNextPiece()
         return;
     }
     video_->flush();
+    clock_.start();
     if (lateTail_ == 0) {
         scriptDone();
         return;
     }
+    if (audio_ && !soundFrame_.isEmpty())
+        repeatTimer_.start();
     QTimer::singleShot(lateDelayMs_, this, [this] {
         if (!videoOpen())
             return;
-        video_->write(script_.right(lateTail_));
+        video_->write(timed(script_.right(lateTail_)));
         video_->flush();
         scriptDone();
     });
@@ -122,7 +128,7 @@ void FakeCaptureServer::writeNextPiece()
 
 void FakeCaptureServer::scriptDone()
 {
-    clock_.start();
+    scriptDone_ = true;
     emit scriptSent();
     if (after_ == After::Close)
         video_->disconnectFromHost();

@@ -28,7 +28,9 @@ public:
     void setRejectFirst(int count) { rejectLeft_ = count; }
     // What is written once video and control are connected, and what happens after.
     void setScript(const QByteArray &bytes, After after, int pieceSize = 0);
-    // Writes the last bytes of the script only `delayMs` after the rest.
+    // Writes the last bytes of the script only `delayMs` after the rest. With sound, sound
+    // frames go out meanwhile at the repeat interval, as a phone's sound runs while its encoder
+    // has yet to give its first key frame; the tail is then whole packets, timed as they go out.
     void setLateTail(int bytes, int delayMs);
     // Writes `packet` every `intervalMs` once the script is out, until the video connection
     // closes or stopRepeat().
@@ -37,7 +39,7 @@ public:
     int repeatsSent() const { return repeatsSent_; }
     // With sound: `start` goes out on the audio connection once it is there, and every repeat
     // also sends `frame` as a sound packet. Repeats and reset answers then carry presentation
-    // times, the time since the script went out, as a phone's clock gives them.
+    // times, the time since the script (but a late tail) went out, as a phone's clock gives them.
     void setSound(const QByteArray &start, const QByteArray &frame);
     // Written on the video connection whenever a RESET_VIDEO message arrives.
     void setResetAnswer(const QByteArray &bytes) { resetAnswer_ = bytes; }
@@ -75,6 +77,7 @@ private:
     QByteArray repeat_;
     QTimer repeatTimer_;
     int repeatsSent_ = 0;
+    bool scriptDone_ = false;
     QByteArray resetAnswer_;
     QByteArray controlReceived_;
     int rejectLeft_ = 0;

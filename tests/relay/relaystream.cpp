@@ -36,10 +36,9 @@ QByteArray framePayload(char nalType, int length)
     return QByteArray::fromHex("00000001") + QByteArray(1, nalType) + QByteArray(length - 1, '\x77');
 }
 
-QByteArray streamStart()
-{
-    return deviceHeader() + packet(kConfigFlag, configPayload()) + packet(kKeyFlag, framePayload(0x65, 300));
-}
+QByteArray streamStart() { return deviceHeader() + packet(kConfigFlag, configPayload()) + startKeyFrame(); }
+
+QByteArray startKeyFrame() { return packet(kKeyFlag, framePayload(0x65, 300)); }
 
 QByteArray soundStart()
 {

@@ -20,6 +20,8 @@ QByteArray configPayload(char profile = 0x64, int spsLength = 20);
 QByteArray framePayload(char nalType, int length);
 // The usual start of a stream: leading byte, device header, configuration, key frame.
 QByteArray streamStart();
+// The key frame packet streamStart() ends with.
+QByteArray startKeyFrame();
 // The start of the sound connection for AAC: codec id and configuration packet (48 kHz stereo).
 QByteArray soundStart();
 // The packets in `packets` with `ptsUs` as their presentation time, their flags kept.

@@ -88,6 +88,9 @@ const QString kJoined = QStringLiteral("^MCC?KP+$");
 // With sound: the sound's sequence header follows the picture's; sound frames come with the
 // picture from the key frame on.
 const QString kJoinedWithSound = QStringLiteral("^MCAC?K[Pa]+$");
+// The first broadcaster with sound: its headers at once, and sound from the first key frame on,
+// though the phone's sound came before it.
+const QString kFirstWithSound = QStringLiteral("^MCAK[Pa]+$");
 
 // Why the times of a broadcaster's tags are wrong, or "" when they start from 0 at its first
 // frame and never go back within the picture or the sound, and go on with the stream.
@@ -492,13 +495,14 @@ void TestFlvServer::nextBroadcasters_data()
     QTest::newRow("ten reconnects in a row") << 10 << false << false;
     // It leaves nothing behind: the next one is served as usual.
     QTest::newRow("one leaves before its key frame, the next is served") << 1 << true << false;
-    QTest::newRow("with sound: each one's times from 0") << 3 << false << true;
+    QTest::newRow("with sound: each one's times from 0, sound from the key frame on") << 3 << false << true;
 }
 
 // Broadcasters that come one after the other on the same port, while the phone sends inter
 // frames only (its own next key frame is far away): each gets the file header, metadata and
 // sequence header at once, then, once the phone has answered the relay's RESET_VIDEO, a key
-// frame as its first frame (the phone sends no other), then the stream.
+// frame as its first frame (the phone sends no other), then the stream. With sound the phone's
+// sound runs for a while before its first key frame, as a real phone's does.
 void TestFlvServer::nextBroadcasters()
 {
     QFETCH(int, visits);
@@ -509,8 +513,10 @@ void TestFlvServer::nextBroadcasters()
     FakeCaptureServer phone;
     phone.setScript(streamStart(), FakeCaptureServer::After::StayOpen);
     phone.setRepeat(packet(0, framePayload(0x41, 2000)), 10);
-    if (sound)
+    if (sound) {
         phone.setSound(soundStart(), QByteArray(200, '\x21'));
+        phone.setLateTail(startKeyFrame().size(), 300);
+    }
     if (!earlyLeaver)
         phone.setResetAnswer(resetAnswer);
     Relay relay(this, phone.port(), testenv::freeTcpPort(), FLVServer::kDefaultQueueLimit, sound);
@@ -519,6 +525,8 @@ void TestFlvServer::nextBroadcasters()
     if (sound) {
         bool ok = false;
         QTRY_VERIFY_WITH_TIMEOUT(tagLetters(relay.tags(&ok)).count('a') >= 5, 10000);
+        const QByteArray first = tagLetters(relay.tags(&ok));
+        QVERIFY2(QRegularExpression(kFirstWithSound).match(QString::fromLatin1(first)).hasMatch(), first.constData());
         const QString fault = timesFault(relay.tags(&ok));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
