@@ -240,15 +240,19 @@ void TestDeviceList::listingsToRows()
     QCOMPARE(list_->rowCount(), 2);
     QCOMPARE(count.count(), 1);
     QCOMPARE(role(kUsbB, DeviceList::DeviceStateRole).toInt(), int(DeviceState::UNAUTHORIZED));
-    // The ready phone is prepared: the copy, then the property query; the other is not.
-    QCOMPARE(adb_->texts().mid(1), (QStringList{
+    // The ready phone is prepared: the copy, then the property query; the other is not. Its
+    // cameras may be asked for already (checked below): the answers come as fast as the event
+    // loop turns.
+    const QString cameras = QStringLiteral("Cameras emulator-5554 /data/local/tmp/tavimo.jar");
+    QStringList prepared = adb_->texts().mid(1);
+    prepared.removeOne(cameras);
+    QCOMPARE(prepared, (QStringList{
                                        "Push emulator-5554 " + programDir_->filePath("scrcpy-server")
                                            + " /data/local/tmp/tavimo_src.jar",
                                        "Copy emulator-5554 /data/local/tmp/tavimo_src.jar /data/local/tmp/tavimo.jar",
                                        "Properties emulator-5554"}));
     // Android 13: once named, its cameras are listed with the copied server.
-    QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Cameras),
-                              QStringList{"Cameras emulator-5554 /data/local/tmp/tavimo.jar"}, kDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(adb_->texts(AdbRunner::Cameras), QStringList{cameras}, kDeadlineMs);
     QTRY_COMPARE_WITH_TIMEOUT(role(kUsb, DeviceList::NameRole).toString(), QStringLiteral("Pixel 7"), kDeadlineMs);
     QCOMPARE(role(kUsb, DeviceList::PhoneRole).toString(), QStringLiteral("TAVSIM000001"));
     QCOMPARE(role(kUsb, DeviceList::AndroidVersionRole).toString(), QStringLiteral("13"));
