@@ -16,7 +16,12 @@ previous version), and the one in `--build`.
                picture: the first buffer the sink receives
 
     tests/support/isolated.sh xvfb-run -a /usr/bin/python3 tools/measure_firstpicture.py \\
-        --before <old tavimo-relay> [--build build] [--runs 10] [--fps 30 60] [--sound no yes] [which ...]
+        --before <old tavimo-relay> [--build build] [--runs 10] [--fps 30 60] [--sound no yes] \\
+        [--decoder-threads N] [which ...]
+
+`--decoder-threads` gives ffmpeg's, ffplay's and GStreamer's H.264 decoders that many threads
+instead of their default (one per core): a frame-threaded decoder gives out its first picture
+only once every thread has a frame, so each thread beyond the first adds a frame's time.
 
 Times are taken from the moment the broadcaster's connection reached the relay (its code 0 on
 the first connection, 9 on a reconnect) to its first picture; the first connection is a fresh
@@ -93,17 +98,22 @@ class ObsSource:
         self.obs.close()
 
 
-def programs():
+def programs(threads=None):
+    """The broadcasters by name; `threads`: their decoders' thread count (None: their default)."""
+    ff_threads = ["-threads", str(threads)] if threads else []
+    gst_threads = [f"max-threads={threads}"] if threads else []
     return {
         "ffmpeg": lambda folder, port: Program(
-            ["ffmpeg", "-nostdin", "-v", "error", "-i", "CODE", "-fps_mode", "passthrough", "-flush_packets", "1",
-             "-f", "framemd5", "-"], lambda line: not line.startswith("#")),
+            ["ffmpeg", "-nostdin", "-v", "error"] + ff_threads + ["-i", "CODE", "-fps_mode", "passthrough",
+                                                                  "-flush_packets", "1", "-f", "framemd5", "-"],
+            lambda line: not line.startswith("#")),
         "ffplay": lambda folder, port: Program(
-            ["ffplay", "-hide_banner", "-loglevel", "info", "-vf", "showinfo", "CODE"], lambda line: "n:   0 " in line, stderr=True,
-            env={"SDL_AUDIODRIVER": "dummy"}),
+            ["ffplay", "-hide_banner", "-loglevel", "info"] + ff_threads + ["-vf", "showinfo", "CODE"],
+            lambda line: "n:   0 " in line, stderr=True, env={"SDL_AUDIODRIVER": "dummy"}),
         "gst": lambda folder, port: Program(
             ["gst-launch-1.0", "-v", "tcpclientsrc", "host=127.0.0.1", "port=" + str(port), "!", "flvdemux", "name=d",
-             "d.video", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "fakesink", "silent=false"], lambda line: "chain" in line),
+             "d.video", "!", "queue", "!", "h264parse", "!", "avdec_h264"] + gst_threads
+            + ["!", "fakesink", "silent=false"], lambda line: "chain" in line),
         "obs": lambda folder, port: ObsSource(folder, port, "", {}),
         "obs-addtoobs": lambda folder, port: ObsSource(folder, port, ADD_TO_OBS_OPTIONS, ADD_TO_OBS),
     }
@@ -122,9 +132,9 @@ def run_once(relay, viewer, code_seen):
     return shown - connected
 
 
-def measure(build, folder, relay_program, viewer_kind, fps, sound, runs, report):
+def measure(build, folder, relay_program, viewer_kind, fps, sound, runs, threads, report):
     port = free_port()
-    viewer = programs()[viewer_kind](folder, port)
+    viewer = programs(threads)[viewer_kind](folder, port)
     times = {"first": [], "reconnect": []}
     relay = None
     try:
@@ -161,6 +171,8 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--fps", type=int, nargs="+", default=[30, 60])
     parser.add_argument("--sound", choices=["no", "yes"], nargs="+", default=["no", "yes"])
+    parser.add_argument("--decoder-threads", type=int, help="threads of ffmpeg's, ffplay's and GStreamer's "
+                        "decoders (default: theirs, one per core)")
     parser.add_argument("which", nargs="*", help="any of " + ", ".join(programs()) + " (default: all)")
     args = parser.parse_args()
     unknown = set(args.which) - set(programs())
@@ -188,7 +200,8 @@ def main():
                             print(f"| {which} | {fps} | {sound} | {kind} | {label} | {1000 * median:.0f} ms "
                                   f"| {1000 * min(shown):.0f} | {1000 * max(shown):.0f} "
                                   f"| {'met' if met else 'missed'}{lost} |", flush=True)
-                        measure(build, folder, program, which, fps, sound == "yes", args.runs, report)
+                        measure(build, folder, program, which, fps, sound == "yes", args.runs, args.decoder_threads,
+                                report)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -476,17 +476,23 @@ class DeviceList(unittest.TestCase):
         # Both buttons are pressed before either phone's address is known: each switches.
         for name in ("Tavimo Phone A", "Tavimo Phone C"):
             self.press(name, "WiFi Connection")
+        # The four rows outgrow the list's view, and which Wi-Fi row comes last depends on which
+        # switch ends first: a row may be there below the view.
+        def rows_of(start):
+            return [r for r in self.session.items(self.app, "list item", showing_only=False) if r.name.startswith(start)]
         for key, name in (("a", "Tavimo Phone A"), ("c", "Tavimo Phone C")):
-            wifi_row = atspi.wait_until(
-                lambda: [r for r in self.rows() if r.name.startswith(name + ", WiFi")],
-                3 * WITHIN_A_POLL, f"the Wi-Fi row of {name}")[0]
+            try:
+                wifi_row = atspi.wait_until(lambda: rows_of(name + ", WiFi"), 3 * WITHIN_A_POLL,
+                                            f"the Wi-Fi row of {name}")[0]
+            except TimeoutError as error:
+                raise TimeoutError(f"{error}; rows: {[r.name for r in rows_of('')]}") from None
             # Grown rows may scroll a row's buttons out of the list's view: they are still its.
             self.assertTrue(self.session.items(wifi_row, "push button", "USB Connection", showing_only=False))
             self.assertIn(self.phones[key].wifi_serial, adb("devices"))
 
             # Qt Quick does not pass a disabled state on to AT-SPI; the button's description says it.
             def usb_switch():
-                usb_row = [r for r in self.rows() if r.name.startswith(name + ", USB,")][0]
+                usb_row = rows_of(name + ", USB,")[0]
                 return self.session.items(usb_row, "push button", "WiFi Connection", showing_only=False)[0]
             atspi.wait_until(lambda: usb_switch().description == "Already connected over Wi-Fi",
                              what=f"the USB row's switch of {name} to be disabled")
