@@ -197,15 +197,9 @@ struct FLVServer::Viewer
     std::vector<std::uint8_t> heldConfig;
     // Video tags that leave together, pointing into the phone's receive buffer.
     TagBatch batch;
-    // Whether a key frame has gone out to this broadcaster. Sound waits for it: a demuxer that
-    // makes a stream at its first frame (GStreamer's flvdemux) would otherwise make the sound's
-    // first, and a pipeline that plays the picture only stops there ("not-linked").
-    bool pictureStarted = false;
     // A broadcaster that takes bytes, only slower than the phone sends, holds the phone back as a
     // plain forwarder would; one that has taken nothing for a while has paused, and does not.
     bool holdsPhone() const { return link.queued() > 0 && link.sinceProgressMs() < kPauseMs; }
-    // Sound goes out with the picture only: from its first key frame on, and not in a gap.
-    bool takesSound() const { return pictureStarted && !gate.dropping(); }
 };
 
 // The start of the audio connection: the codec id, then for AAC its configuration packet,
@@ -379,7 +373,6 @@ bool FLVServer::handleFrame(Viewer &viewer, FlvMuxer &muxer, const streamreader:
             return false;
         held.clear();
     }
-    viewer.pictureStarted = viewer.pictureStarted || header.keyFrame();
     if (muxer.batchVideoTag(viewer.batch, header.keyFrame(), payload, header.size, header.pts()))
         return true;
     // A full batch leaves first; a frame of very many NAL units is built whole instead.
@@ -390,14 +383,16 @@ bool FLVServer::handleFrame(Viewer &viewer, FlvMuxer &muxer, const streamreader:
     return offer(broadcaster, muxer.videoTag(header.keyFrame(), payload, header.size, header.pts()));
 }
 
-// One packet of sound: it goes out as a tag, in arrival order, once the broadcaster has the
-// stream's headers and its first key frame, and while it takes frames (sound is dropped with
-// the picture in a gap, and comes back with the key frame that ends it); false once the
-// broadcaster has gone.
+// One packet of sound: it goes out as a tag, in arrival order, while the broadcaster has the
+// stream's headers and a picture it can decode: from its first key frame on, and not in a gap
+// (sound is dropped with the picture there, and comes back with the key frame that ends it).
+// A demuxer that makes a stream at its first frame (GStreamer's flvdemux) would otherwise make
+// the sound's first, and a pipeline that plays only the picture stops there ("not-linked").
+// False once the broadcaster has gone.
 bool FLVServer::handleSound(const streamreader::PacketHeader &header, const std::uint8_t *payload, Viewer *viewer,
                             FlvMuxer &muxer)
 {
-    if (!viewer || header.configFlag() || !muxer.headerSent() || !viewer->takesSound())
+    if (!viewer || header.configFlag() || !muxer.headerSent() || !viewer->gate.decoding())
         return true;
     return sendBatch(*viewer) && offer(viewer->link, muxer.audioFrame(payload, header.size, header.pts()));
 }

@@ -3,7 +3,8 @@
 // frame is kept, so a pause costs nothing but delay; past it frames are dropped until the queue
 // has drained to half, and the stream then resumes at a key frame (the frames after a gap
 // cannot be decoded before one). Once per gap it says when to ask the phone for a key frame,
-// so the resume need not wait for the encoder's next one. Plain C++, one thread.
+// so the resume need not wait for the encoder's next one. It also knows whether the broadcaster
+// has a picture it can decode, which its sound waits for. Plain C++, one thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,9 @@ public:
     void awaitKeyFrame();
 
     bool dropping() const { return dropping_; }
+    // Whether the frames let through can be decoded: a key frame has been admitted, and no gap
+    // has begun since.
+    bool decoding() const { return keyFrameAdmitted_ && !dropping_; }
     std::uint64_t droppedFrames() const { return dropped_; }
     std::size_t limit() const { return limit_; }
 
@@ -30,5 +34,6 @@ private:
     const std::size_t limit_;
     bool dropping_ = false;
     bool asked_ = false;
+    bool keyFrameAdmitted_ = false;
     std::uint64_t dropped_ = 0;
 };

@@ -12,7 +12,7 @@ namespace {
 // One call on a FrameGate of limit 1000 and what it must give.
 struct GateStep
 {
-    enum Call { Admit, Ask, Await } call;
+    enum Call { Admit, Ask, Await, Decoding } call;
     bool keyFrame;
     int length;
     int queued;
@@ -25,6 +25,7 @@ GateStep admit(bool keyFrame, int length, int queued, bool expected)
 }
 GateStep ask(int queued, bool expected) { return {GateStep::Ask, false, 0, queued, expected}; }
 GateStep await() { return {GateStep::Await, false, 0, 0, true}; }
+GateStep decoding(bool expected) { return {GateStep::Decoding, false, 0, 0, expected}; }
 
 std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed)
 {
@@ -108,6 +109,13 @@ void TestSendQueue::gate_data()
     QTest::newRow("awaiting a key frame: inter frames dropped, not asked again")
         << QVector<GateStep>{await(), admit(false, 100, 0, false), ask(0, false), admit(false, 100, 0, false),
                              admit(true, 100, 0, true), admit(false, 100, 100, true)};
+    // What a broadcaster's sound waits for: a key frame let through, and no gap since.
+    QTest::newRow("decoding from the first key frame, not in a gap")
+        << QVector<GateStep>{decoding(false), admit(false, 100, 0, true), decoding(false), admit(true, 100, 0, true),
+                             decoding(true), admit(false, 100, 950, false), decoding(false),
+                             admit(true, 100, 100, true), decoding(true)};
+    QTest::newRow("decoding after an awaited key frame")
+        << QVector<GateStep>{await(), decoding(false), admit(true, 100, 0, true), decoding(true)};
 }
 
 void TestSendQueue::gate()
@@ -120,6 +128,10 @@ void TestSendQueue::gate()
         if (step.call == GateStep::Await) {
             gate.awaitKeyFrame();
             QVERIFY(gate.dropping());
+            continue;
+        }
+        if (step.call == GateStep::Decoding) {
+            QVERIFY2(gate.decoding() == step.expected, qPrintable(QStringLiteral("step %1").arg(i)));
             continue;
         }
         const bool result = step.call == GateStep::Admit
